@@ -4,5 +4,7 @@
 
 namespace xelo
 {
+// All 177 parameters in their fixed order: host automation, the undo history's
+// snapshots and program changes follow this order, so it never changes.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 }
