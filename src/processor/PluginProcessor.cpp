@@ -1,6 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "params/ParameterIds.h"
 #include "params/ParameterLayout.h"
+#include "processor/Decibels.h"
 
 namespace xelo
 {
@@ -8,22 +10,119 @@ XeloMasterProcessor::XeloMasterProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "XeloMasterState", createParameterLayout())
+      parameters (*this, nullptr, "XeloMasterState", createParameterLayout()),
+      paramRefs (parameters)
 {
+    ModuleOrder order {};
+    std::copy (std::begin (module::defaultOrder), std::end (module::defaultOrder), order.begin());
+    moduleOrder.store (packModuleOrder (order));
+
+    analysisLeft.assign (8192, 0.0f);
+    analysisRight.assign (8192, 0.0f);
+
+    // Built here so that its first use is never on the audio thread.
+    streamingServices();
+
+    parameters.addParameterListener (id::matchSmooth, this);
 }
 
-XeloMasterProcessor::~XeloMasterProcessor() = default;
+XeloMasterProcessor::~XeloMasterProcessor()
+{
+    parameters.removeParameterListener (id::matchSmooth, this);
+    cancelPendingUpdate();
+    stopTimer();
+}
 
 const juce::String XeloMasterProcessor::getName() const { return "Torlyn Mastering"; }
 
-void XeloMasterProcessor::prepareToPlay (double, int) {}
+void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // A rate that is not a positive number cannot size anything: stay unprepared.
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+    {
+        prepared = false;
+        return;
+    }
+
+    const double fs = sampleRate;
+    currentSampleRate = fs;
+    subBlockSize = juce::jmax (32, maximumExpectedSamplesPerBlock);
+
+    // Equaliser.
+    eqSampleRate = fs;
+    for (auto& movement : eqMovement)
+        movement.store (0.0f);
+    eqAttack = (float) std::exp (-1.0 / (0.003 * fs));
+    eqRelease = (float) std::exp (-1.0 / (0.12 * fs));
+    eqDynamicCounter = 0;
+
+    // Multiband dynamics.
+
+    // Exciter: oversampler, module and dry path.
+
+    // Imager.
+
+    // Maximizer.
+
+    // Low end.
+
+    // Clipper: oversampler, meter and dry path.
+
+    // Transients.
+
+    // Tape: oversampler, module, meter and dry path.
+
+    // Vintage comp.
+
+    // Resonance.
+
+    // Match EQ.
+
+    for (auto& channelErrors : shapingErrors)
+        channelErrors[0] = channelErrors[1] = 0.0f;
+
+    // Loudness meters.
+
+    const int gainRamp = (int) std::floor (0.05 * fs);
+    inputGainSmoother.reset (gainRamp);
+    outputGainSmoother.reset (gainRamp);
+    driveSmoother.reset (gainRamp);
+    previewSmoother.reset ((int) std::floor (0.3 * fs));
+    const int monitorRamp = (int) std::floor (0.12 * fs);
+    masterSmoother.reset (monitorRamp);
+    originalSmoother.reset (monitorRamp);
+    referenceSmoother.reset (monitorRamp);
+
+    inputGainSmoother.setCurrentAndTargetValue (decibelsToGain (paramRefs.inputGain.get()));
+    outputGainSmoother.setCurrentAndTargetValue (decibelsToGain (paramRefs.outputGain.get()));
+    driveSmoother.setCurrentAndTargetValue (paramRefs.max.on.isOn() ? std::pow (10.0f, -0.05f * paramRefs.max.threshold.get())
+                                                                    : 1.0f);
+    previewSmoother.setCurrentAndTargetValue (1.0f);
+    masterSmoother.setCurrentAndTargetValue (1.0f);
+    originalSmoother.setCurrentAndTargetValue (0.0f);
+    referenceSmoother.setCurrentAndTargetValue (0.0f);
+
+    // Long enough for the longest chain delay at this rate.
+    dryRing.size = (int) juce::nextPowerOfTwo ((int) (0.4 * fs) + 16384);
+    dryRing.left.assign ((size_t) dryRing.size, 0.0f);
+    dryRing.right.assign ((size_t) dryRing.size, 0.0f);
+    dryRing.writePos = 0;
+
+    prepared = true;
+
+    updateDspParameters();
+    setLatencySamples (computeLatency());
+    rebuildReferencePlayback();
+}
+
 void XeloMasterProcessor::releaseResources() {}
 
-void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+int XeloMasterProcessor::computeLatency() const
 {
-    juce::ScopedNoDenormals noDenormals;
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
+    // Only prepared modules report their real delay: the oversamplers report
+    // fractional figures until they are initialised.
+    int latency = 0;
+    return latency;
 }
 
 double XeloMasterProcessor::getTailLengthSeconds() const { return 0.1; }
@@ -35,7 +134,7 @@ juce::AudioProcessorEditor* XeloMasterProcessor::createEditor() { return new juc
 bool XeloMasterProcessor::hasEditor() const { return true; }
 
 int XeloMasterProcessor::getNumPrograms() { return 1; }
-int XeloMasterProcessor::getCurrentProgram() { return 0; }
+int XeloMasterProcessor::getCurrentProgram() { return currentProgram; }
 void XeloMasterProcessor::setCurrentProgram (int) {}
 const juce::String XeloMasterProcessor::getProgramName (int) { return {}; }
 void XeloMasterProcessor::changeProgramName (int, const juce::String&) {}
@@ -47,6 +146,28 @@ bool XeloMasterProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 {
     return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
         && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void XeloMasterProcessor::timerCallback()
+{
+    // The timer only serves a running assistant.
+    if (assistantState == 0 || assistantState == 5)
+        stopTimer();
+}
+
+void XeloMasterProcessor::handleAsyncUpdate()
+{
+    if (prepared)
+    {
+        const int latency = computeLatency();
+        if (latency != getLatencySamples())
+            setLatencySamples (latency);
+    }
+}
+
+void XeloMasterProcessor::parameterChanged (const juce::String&, float)
+{
+    triggerAsyncUpdate();
 }
 }
 

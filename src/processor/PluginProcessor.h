@@ -2,9 +2,19 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/ModuleOrder.h"
+#include "processor/ParameterRefs.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
 namespace xelo
 {
-class XeloMasterProcessor : public juce::AudioProcessor
+class XeloMasterProcessor : public juce::AudioProcessor,
+                            public juce::Timer,
+                            public juce::AsyncUpdater,
+                            public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     XeloMasterProcessor();
@@ -29,9 +39,146 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // The parameter update: the only way parameter values reach the modules.
+    void updateDspParameters();
+
+    // Module order and chain runner.
+    void setModuleOrder (const ModuleOrder& order);
+    void moveModule (int id, int direction);
+    void runModule (int id, float* left, float* right, int n);
+
+    struct StreamingService
+    {
+        const char* name;
+        float targetLufs;
+        bool turnsUp;
+    };
+    static const std::vector<StreamingService>& streamingServices();
+
+    // Preview gain in dB that a service of the table (1-based row, 0 = none) would apply
+    // to a master measured at these values.
+    static float streamingPreviewGainDb (int service, float integratedLufs, float shortTermLufs, float truePeak);
+
+    void rebuildReferencePlayback();
+    void removeReference();
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    // Every parameter looked up once, read by the audio thread without allocating.
+    ParameterRefs paramRefs;
+
+public:
+    // (history and link)
+
+    std::atomic<float> eqMovement[8] {};
+    double eqSampleRate = 44100.0;
+    // (equaliser bands and their settings)
+    float eqAttack = 0.0f, eqRelease = 0.0f;
+    int eqDynamicCounter = 0;
+
+    // (multiband dynamics, maximizer, low end, clipper, transients, tape, vintage comp, resonance, match EQ)
+
+    // (input and output loudness meters, input and output scope rings)
+
+    std::atomic<float> peakHolds[4] {}; // input left, input right, output left, output right
+    std::atomic<int> monitorSource { 0 }; // 0 master, 1 original, 2 reference
+    std::atomic<bool> levelMatch { false };
+    std::atomic<float> levelMatchGainDb { 0.0f };
+    std::atomic<bool> resonanceListen { false };
+    std::atomic<float> referencePosition { 0.0f };
+    std::atomic<float> referenceSeek { -1.0f };
+    std::atomic<int> streamingService { 0 };
+    std::atomic<float> streamingGainDb { 0.0f };
+
+    // (exciter)
+
+    // (imager state)
+
+    juce::Random ditherRandom;
+    float shapingErrors[2][2] {};
+
+    juce::SmoothedValue<float> inputGainSmoother, outputGainSmoother, driveSmoother, previewSmoother,
+        masterSmoother, originalSmoother, referenceSmoother;
+
+    juce::StringArray assistantReport;
+
+    double currentSampleRate = 44100.0;
+    int subBlockSize = 512;
+    int currentProgram = 0;
+    std::atomic<std::uint64_t> moduleOrder { 0 };
+
+    struct DryRing
+    {
+        std::vector<float> left, right;
+        int writePos = 0;
+        int size = 0;
+    } dryRing;
+
+    float masterMatchDb = 0.0f, referenceMatchDb = 0.0f;
+
+    // Reference: the file's audio under referenceLock (message thread), the copy at the
+    // device rate under playbackLock, which the audio thread only ever tries.
+    juce::CriticalSection referenceLock;
+    juce::SpinLock playbackLock;
+    juce::AudioBuffer<float> referenceAudio;
+    juce::AudioBuffer<float> referencePlayback;
+    double referenceFileRate = 0.0;
+    juce::String referenceName, referencePath, pendingReferencePath;
+    std::vector<float> referenceOverview;
+    std::atomic<bool> referenceLoaded { false };
+    std::atomic<float> referenceLoudness { -100.0f };
+    int referencePlayPosition = 0;
+
+    // Assistant.
+    int assistantState = 0;
+    int assistantTarget = 0;
+    float assistantProgress = 0.0f;
+    juce::String assistantMessage { "Play the loudest section of your track, then press Listen." };
+    float assistantSourceLufs = -100.0f;
+    bool hasReferenceCurve = false;
+    int assistantPass = 0;
+    int assistantTicks = 0;
+    float lastPassThreshold = 0.0f;
+    float lastPassLufs = -100.0f;
+    float referenceLufs = -9.0f;
+    float referenceCurve[10] {};
+    // (assistant band analyser)
+    std::vector<float> analysisLeft, analysisRight;
+    float matchReference[30] {}, matchSource[30] {}, matchCurve[30] {};
+    bool hasMatchReference = false, hasMatchSource = false;
+
+private:
+    int computeLatency() const;
+    template <typename Module>
+    void runSkippable (Module& module, int id, float* left, float* right, int n);
+    template <typename Module>
+    void runAlwaysOn (Module& module, int id, float* left, float* right, int n);
+    void applyDither (float* samples, int n, int channel, float step, bool shaped) noexcept;
+    void applyStreamingPreview (float* left, float* right, int n, bool offline);
+    void applyMonitoring (float* left, float* right, int n, int writePos, int dryDelay, bool offline, float inputGainDb);
+
+    // Parameter update, one group per module, in the order they run.
+    void updateEqualizer();
+    void updateDynamics();
+    void updateExciter();
+    void updateImager();
+    void updateLowEnd();
+    void updateClipper();
+    void updateTransients();
+    void updateTape();
+    void updateVintageComp();
+    void updateResonance();
+    void updateMatchEq();
+    void updateMaximizer();
+
+    // The road runs only once buffers are sized for a real rate.
+    bool prepared = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XeloMasterProcessor)
 };
 }

@@ -1,0 +1,86 @@
+#include "processor/MidSide.h"
+#include "processor/PluginProcessor.h"
+
+namespace xelo
+{
+void XeloMasterProcessor::setModuleOrder (const ModuleOrder& order)
+{
+    if (isValidModuleOrder (order))
+        moduleOrder.store (packModuleOrder (order));
+}
+
+void XeloMasterProcessor::moveModule (int id, int direction)
+{
+    // Only the message thread writes the word, so read, change and store need no lock.
+    auto order = unpackModuleOrder (moduleOrder.load());
+    const auto slot = std::find (order.begin(), order.end(), id);
+    if (slot == order.end())
+        return;
+
+    const auto s = (int) (slot - order.begin());
+    const int t = direction < 0 ? s - 1 : s + 1;
+    if (t < 0 || t > 9)
+        return;
+
+    std::swap (order[(size_t) s], order[(size_t) t]);
+    setModuleOrder (order);
+}
+
+// Modules without latency: not called at all while switched off, so their state waits.
+template <typename Module>
+void XeloMasterProcessor::runSkippable (Module& module, int id, float* left, float* right, int n)
+{
+    if (! paramRefs.power[id]->isOn())
+        return;
+
+    if (paramRefs.channel[id]->index() == 0 || n < 1)
+    {
+        module.process (left, right, n);
+        return;
+    }
+
+    encodeMidSide (left, right, n);
+    module.process (left, right, n);
+    decodeMidSide (left, right, n);
+}
+
+// Modules with latency: always run, so the delay they add never changes.
+template <typename Module>
+void XeloMasterProcessor::runAlwaysOn (Module& module, int id, float* left, float* right, int n)
+{
+    const bool on = paramRefs.power[id]->isOn();
+
+    if (paramRefs.channel[id]->index() == 0)
+    {
+        module.process (left, right, n, on);
+        return;
+    }
+
+    if (n >= 1)
+        encodeMidSide (left, right, n);
+    module.process (left, right, n, on);
+    if (n >= 1)
+        decodeMidSide (left, right, n);
+}
+
+void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
+{
+    // Modules whose classes are not built yet pass the signal through.
+    switch (id)
+    {
+        case 0:  break; // Equalizer
+        case 1:  break; // Low End
+        case 2:  break; // Dynamics
+        case 3:  break; // Exciter
+        case 4:  break; // Imager
+        case 5:  break; // Clipper
+        case 6:  break; // Maximizer
+        case 7:  break; // Match EQ
+        case 8:  break; // Resonance
+        case 9:  break; // Transients
+        case 10: break; // Tape
+        case 11: break; // Vintage Comp
+        default: break;
+    }
+}
+}
