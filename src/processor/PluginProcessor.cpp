@@ -13,9 +13,7 @@ XeloMasterProcessor::XeloMasterProcessor()
       parameters (*this, nullptr, "XeloMasterState", createParameterLayout()),
       paramRefs (parameters)
 {
-    ModuleOrder order {};
-    std::copy (std::begin (module::defaultOrder), std::end (module::defaultOrder), order.begin());
-    moduleOrder.store (packModuleOrder (order));
+    moduleOrder.store (packModuleOrder (module::defaultOrder));
 
     analysisLeft.assign (8192, 0.0f);
     analysisRight.assign (8192, 0.0f);
