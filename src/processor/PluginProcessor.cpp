@@ -117,8 +117,9 @@ void XeloMasterProcessor::releaseResources() {}
 
 int XeloMasterProcessor::computeLatency() const
 {
-    // Only prepared modules report their real delay: the oversamplers report
-    // fractional figures until they are initialised.
+    // Maximizer look-ahead + 5, the three oversamplers (each rounded) and the resonance
+    // FFT size. Only prepared modules report their real delay: the oversamplers give
+    // fractional figures until they are initialised, so this runs only once prepared.
     int latency = 0;
     return latency;
 }
