@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace xelo
+{
+/** Turns down narrow spectral peaks that stand out of their neighbourhood, frame by frame, in a
+    short-time spectrum with sine windows at a quarter-size hop. It always delays both paths by
+    exactly one FFT length, switched on or off, so the chain's latency never moves. */
+class ResonanceTamer
+{
+public:
+    static constexpr int numDisplayBands = 96;
+
+    ResonanceTamer();
+
+    /** Sizes every buffer for the rate and replaces the FFT; off the audio thread only. */
+    void prepare (double newSampleRate);
+
+    /** Converts the parameter values (real units) once per block. */
+    void setParameters (float amountPercent, float sensitivityPercent, float focusPercent,
+                        float speedPercent, float fromHz, float toHz, int channelMode, bool listenMode);
+
+    /** Processes n samples of both paths in place; `on` is the power switch. */
+    void process (float* left, float* right, int n, bool on);
+
+    int getLatencySamples() const noexcept { return size; }
+
+    /** Largest smoothed cut in dB per logarithmic band from 20 Hz to 20 kHz, stored once per frame. */
+    std::array<std::atomic<float>, numDisplayBands> reductionDisplay;
+
+    double sampleRate = 44100.0;
+    int size = 2048;
+    int hop = 512;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<float> window;
+    std::vector<float> inputRing[2];
+    std::vector<float> outputRing[2];
+    std::vector<float> spectrum[2];
+    std::vector<float> level;
+    std::vector<float> cut;
+    std::vector<float> smoothedCut;
+    std::vector<double> levelSums;
+    int position = 0;
+    int hopCount = 0;
+    int warmUp = 0;
+    float fade = 0.0f;
+    bool active = false;
+    bool listen = false;
+    bool processFirst = true;
+    bool processSecond = true;
+    float amount = 0.5f;
+    float threshold = 5.0f;
+    float focusRatio = 1.3f;
+    float smoothing[2] = { 0.9f, 0.3f };
+    float lowEdge = 200.0f;
+    float highEdge = 12000.0f;
+
+    /** FFT order for a rate: 11 up to 50 kHz, 12 up to 100 kHz, 13 above. */
+    static int orderForRate (double rate) noexcept;
+
+private:
+    void activate() noexcept;
+    void computeFrame() noexcept;
+};
+}
