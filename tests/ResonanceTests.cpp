@@ -1,8 +1,10 @@
 #include "processor/ResonanceTamer.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -323,4 +325,82 @@ TEST (ResonanceTamer, ConvertsItsControls)
         EXPECT_EQ (module.processFirst, m.first);
         EXPECT_EQ (module.processSecond, m.second);
     }
+}
+
+// In the processor: the module's delay is part of the reported latency and never moves.
+namespace
+{
+using xelo::XeloMasterProcessor;
+
+std::vector<float> renderLeft (XeloMasterProcessor& processor, int total, const std::function<float (int)>& source,
+                               const std::function<void (int)>& beforeBlock = {})
+{
+    constexpr int block = 512;
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += block)
+    {
+        if (beforeBlock)
+            beforeBlock (start / block);
+        for (int i = 0; i < block; ++i)
+            buffer.setSample (0, i, source (start + i)), buffer.setSample (1, i, 0.5f * source (start + i));
+        processor.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+    }
+    return out;
+}
+} // namespace
+
+TEST (ResonanceInProcessor, SwitchAndChannelModeNeverMoveTheSignalOrTheLatency)
+{
+    constexpr double rate = 48000.0;
+    const auto impulses = [] (int i) { return i % 3001 == 100 ? 0.25f : 0.0f; };
+
+    XeloMasterProcessor steady, toggled;
+    for (auto* p : { &steady, &toggled })
+    {
+        xelo::test::switchAllModulesOff (*p);
+        p->prepareToPlay (rate, 512);
+    }
+    const int latency = steady.getLatencySamples();
+    EXPECT_GE (latency, 2048);
+    EXPECT_EQ (toggled.getLatencySamples(), latency);
+
+    const auto a = renderLeft (steady, 96000, impulses);
+    const auto b = renderLeft (toggled, 96000, impulses, [&] (int block) {
+        xelo::test::setParameter (toggled, "res_on", (block / 5) % 2 == 0 ? 1.0f : 0.0f);
+        xelo::test::setParameter (toggled, "res_chan", (float) (block % 3));
+        toggled.handleAsyncUpdate();
+        EXPECT_EQ (toggled.getLatencySamples(), latency);
+    });
+
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR (b[i], a[i], 1e-4f) << i;
+    EXPECT_FLOAT_EQ (a[100 + (size_t) latency], 0.25f);
+}
+
+TEST (ResonanceInProcessor, ListenModeIsHeardOnlyInRealTime)
+{
+    constexpr double rate = 48000.0;
+    const auto tone = [] (int i) { return 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate); };
+
+    const auto render = [&] (bool listen, bool offline) {
+        XeloMasterProcessor processor;
+        xelo::test::switchAllModulesOff (processor);
+        xelo::test::setParameter (processor, "res_on", 1.0f);
+        xelo::test::setParameter (processor, "res_amount", 100.0f);
+        processor.setNonRealtime (offline);
+        processor.resonanceListen.store (listen);
+        processor.prepareToPlay (rate, 512);
+        const auto out = renderLeft (processor, 96000, tone);
+        return rmsDb (out, 48000, out.size());
+    };
+
+    const double input = 20.0 * std::log10 (0.3 / std::sqrt (2.0));
+    const double processed = render (false, false);
+    EXPECT_NEAR (processed, input - 12.0, 0.5);
+    EXPECT_DOUBLE_EQ (render (true, true), processed);
+    // What a 12 dB cut takes away is three quarters of the amplitude.
+    EXPECT_NEAR (render (true, false), input + 20.0 * std::log10 (0.75), 0.5);
 }

@@ -76,7 +76,19 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
         case 5:  break; // Clipper
         case 6:  break; // Maximizer
         case 7:  break; // Match EQ
-        case 8:  break; // Resonance
+        case 8: // Resonance
+        {
+            // The choice is read once, so the form the module holds always matches what it gets.
+            const bool on = paramRefs.power[8]->isOn();
+            const bool midSide = paramRefs.channel[8]->index() != 0;
+            resonance.setSignalForm (midSide);
+            if (midSide && n >= 1)
+                encodeMidSide (left, right, n);
+            resonance.process (left, right, n, on);
+            if (midSide && n >= 1)
+                decodeMidSide (left, right, n);
+            break;
+        }
         case 9:  break; // Transients
         case 10: break; // Tape
         case 11: break; // Vintage Comp

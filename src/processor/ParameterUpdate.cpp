@@ -72,6 +72,10 @@ void XeloMasterProcessor::updateVintageComp()
 
 void XeloMasterProcessor::updateResonance()
 {
+    // Listening to what is removed is a monitoring aid: never in an offline render.
+    const auto& p = paramRefs.res;
+    resonance.setParameters (p.amount.get(), p.sens.get(), p.focus.get(), p.speed.get(), p.lo.get(), p.hi.get(),
+                             p.chan.index(), resonanceListen.load() && ! isNonRealtime());
 }
 
 void XeloMasterProcessor::updateMatchEq()

@@ -72,7 +72,8 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     // Vintage comp.
 
-    // Resonance.
+    // Resonance: a new FFT of the size for this rate.
+    resonance.prepare (fs);
 
     // Match EQ.
 
@@ -121,6 +122,7 @@ int XeloMasterProcessor::computeLatency() const
     // FFT size. Only prepared modules report their real delay: the oversamplers give
     // fractional figures until they are initialised, so this runs only once prepared.
     int latency = 0;
+    latency += resonance.getLatencySamples();
     return latency;
 }
 

@@ -4,6 +4,7 @@
 
 #include "processor/ModuleOrder.h"
 #include "processor/ParameterRefs.h"
+#include "processor/ResonanceTamer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -81,7 +82,11 @@ public:
     float eqAttack = 0.0f, eqRelease = 0.0f;
     int eqDynamicCounter = 0;
 
-    // (multiband dynamics, maximizer, low end, clipper, transients, tape, vintage comp, resonance, match EQ)
+    // (multiband dynamics, maximizer, low end, clipper, transients, tape, vintage comp)
+
+    ResonanceTamer resonance;
+
+    // (match EQ)
 
     // (input and output loudness meters, input and output scope rings)
 

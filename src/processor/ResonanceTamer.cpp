@@ -83,6 +83,26 @@ void ResonanceTamer::setParameters (float amountPercent, float sensitivityPercen
     listen = listenMode;
 }
 
+void ResonanceTamer::setSignalForm (bool midAndSide) noexcept
+{
+    if (midAndSide == midSide)
+        return;
+
+    midSide = midAndSide;
+    const float scale = midAndSide ? 0.5f : 1.0f;
+    for (auto* rings : { inputRing, outputRing })
+    {
+        float* first = rings[0].data();
+        float* second = rings[1].data();
+        for (size_t i = 0; i < rings[0].size(); ++i)
+        {
+            const float a = first[i], b = second[i];
+            first[i] = (a + b) * scale;
+            second[i] = (a - b) * scale;
+        }
+    }
+}
+
 void ResonanceTamer::activate() noexcept
 {
     // Nothing of an earlier active stretch may leak into the new fade-in.

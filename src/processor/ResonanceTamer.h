@@ -26,6 +26,11 @@ public:
     void setParameters (float amountPercent, float sensitivityPercent, float focusPercent,
                         float speedPercent, float fromHz, float toHz, int channelMode, bool listenMode);
 
+    /** Tells the module whether the paths it is handed are left and right or mid and side.
+        On a change it turns the samples it holds into the new form, so the one-frame delay
+        carries on seamlessly instead of decoding old left and right as mid and side. */
+    void setSignalForm (bool midAndSide) noexcept;
+
     /** Processes n samples of both paths in place; `on` is the power switch. */
     void process (float* left, float* right, int n, bool on);
 
@@ -60,6 +65,7 @@ public:
     float smoothing[2] = { 0.9f, 0.3f };
     float lowEdge = 200.0f;
     float highEdge = 12000.0f;
+    bool midSide = false;
 
     /** FFT order for a rate: 11 up to 50 kHz, 12 up to 100 kHz, 13 above. */
     static int orderForRate (double rate) noexcept;
