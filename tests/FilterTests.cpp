@@ -1,0 +1,401 @@
+#include "processor/BiquadSection.h"
+#include "processor/Crossover3.h"
+#include "processor/DelayedDry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <vector>
+
+using xelo::BiquadCoeffs;
+using xelo::EqType;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+BiquadCoeffs design (EqType type, double fs, double f, double q, double gain)
+{
+    BiquadCoeffs c;
+    c.make (type, fs, f, q, gain);
+    return c;
+}
+
+void expectSameCoeffs (const BiquadCoeffs& a, const BiquadCoeffs& b)
+{
+    EXPECT_DOUBLE_EQ (a.b0, b.b0);
+    EXPECT_DOUBLE_EQ (a.b1, b.b1);
+    EXPECT_DOUBLE_EQ (a.b2, b.b2);
+    EXPECT_DOUBLE_EQ (a.a1, b.a1);
+    EXPECT_DOUBLE_EQ (a.a2, b.a2);
+}
+
+bool isPassThrough (const BiquadCoeffs& c)
+{
+    return c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0;
+}
+
+// Magnitude in dB of a finite response at one frequency, by direct correlation.
+double responseDb (const std::vector<float>& impulseResponse, double frequency, double fs)
+{
+    std::complex<double> sum;
+    for (size_t n = 0; n < impulseResponse.size(); ++n)
+        sum += (double) impulseResponse[n] * std::polar (1.0, -2.0 * pi * frequency * (double) n / fs);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+}
+
+TEST (BiquadCoeffs, DesignLimitsAndDegenerateInputs)
+{
+    const double fs = 48000.0;
+
+    // A flat bell is a pass-through: numerator and denominator agree.
+    const auto flat = design (EqType::bell, fs, 1000.0, 0.7, 0.0);
+    EXPECT_DOUBLE_EQ (flat.b0, 1.0);
+    EXPECT_DOUBLE_EQ (flat.b1, flat.a1);
+    EXPECT_DOUBLE_EQ (flat.b2, flat.a2);
+
+    // Frequencies above 0.49 fs, and a NaN frequency, design at 0.49 fs; q below 0.05 or NaN at 0.05.
+    const auto atLimit = design (EqType::highCut, fs, 0.49 * fs, 0.7, 0.0);
+    expectSameCoeffs (design (EqType::highCut, fs, 30000.0, 0.7, 0.0), atLimit);
+    expectSameCoeffs (design (EqType::highCut, fs, notANumber, 0.7, 0.0), atLimit);
+    const auto minimumQ = design (EqType::bell, fs, 1000.0, 0.05, 6.0);
+    expectSameCoeffs (design (EqType::bell, fs, 1000.0, 0.0, 6.0), minimumQ);
+    expectSameCoeffs (design (EqType::bell, fs, 1000.0, notANumber, 6.0), minimumQ);
+
+    struct Case
+    {
+        const char* what;
+        int type;
+        double fs, f, gain;
+    };
+    const Case passThrough[] = {
+        { "type 6", 6, fs, 1000.0, 6.0 },
+        { "type -1", -1, fs, 1000.0, 6.0 },
+        { "zero frequency", 3, fs, 0.0, 0.0 },
+        { "negative frequency", 0, fs, -100.0, 6.0 },
+        { "infinite frequency", 4, fs, infinity, 0.0 },
+        { "minus infinite frequency", 1, fs, -infinity, 6.0 },
+        { "NaN gain", 0, fs, 1000.0, notANumber },
+        { "infinite gain", 2, fs, 1000.0, infinity },
+        { "no sample rate", 0, 0.0, 1000.0, 6.0 },
+    };
+    for (const auto& c : passThrough)
+    {
+        BiquadCoeffs coeffs;
+        coeffs.b0 = 0.5; // a previous design must not survive
+        coeffs.make ((EqType) c.type, c.fs, c.f, 0.7, c.gain);
+        EXPECT_TRUE (isPassThrough (coeffs)) << c.what;
+    }
+}
+
+TEST (BiquadCoeffs, MagnitudeAtCharacteristicPoints)
+{
+    const double fs = 48000.0;
+    struct Case
+    {
+        const char* what;
+        EqType type;
+        double f, q, gain, at, expectedDb, tolerance;
+    };
+    const Case cases[] = {
+        { "bell +6 at centre", EqType::bell, 1000.0, 1.0, 6.0, 1000.0, 6.0, 1e-9 },
+        { "bell -12 at centre", EqType::bell, 250.0, 4.0, -12.0, 250.0, -12.0, 1e-9 },
+        { "bell far away", EqType::bell, 1000.0, 2.0, 6.0, 20.0, 0.0, 0.01 },
+        { "low shelf at DC", EqType::lowShelf, 200.0, 0.707, 6.0, 0.0, 6.0, 1e-9 },
+        { "low shelf at Nyquist", EqType::lowShelf, 200.0, 0.707, 6.0, 24000.0, 0.0, 1e-9 },
+        { "high shelf at Nyquist", EqType::highShelf, 5000.0, 0.707, -4.0, 24000.0, -4.0, 1e-9 },
+        { "high shelf at DC", EqType::highShelf, 5000.0, 0.707, -4.0, 0.0, 0.0, 1e-9 },
+        { "low cut at its edge", EqType::lowCut, 100.0, 0.70710678, 0.0, 100.0, -3.0103, 1e-3 },
+        { "low cut ignores gain", EqType::lowCut, 100.0, 0.70710678, 12.0, 100.0, -3.0103, 1e-3 },
+        { "high cut at its edge", EqType::highCut, 8000.0, 0.70710678, 0.0, 8000.0, -3.0103, 1e-3 },
+        { "high cut floor at Nyquist", EqType::highCut, 100.0, 0.70710678, 0.0, 24000.0, -180.0, 1e-9 },
+        { "notch floor at centre", EqType::notch, 3000.0, 2.0, 0.0, 3000.0, -180.0, 1e-9 },
+        { "notch passes far away", EqType::notch, 3000.0, 2.0, 0.0, 30.0, 0.0, 0.01 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (design (c.type, fs, c.f, c.q, c.gain).magnitudeDb (c.at, fs), c.expectedDb, c.tolerance) << c.what;
+}
+
+TEST (BiquadSection, FiltersAsItsCoefficientsDescribe)
+{
+    xelo::BiquadSection idle;
+    for (float x : { 0.25f, -1.0f, 1.0e-20f, 3.0f })
+        EXPECT_EQ (idle.process (x), x);
+
+    // A sine through the section comes out scaled by the designed magnitude, which catches a
+    // sign slip in the recursion that the coefficient checks alone would miss.
+    const double fs = 44100.0;
+    struct Case
+    {
+        EqType type;
+        double f, q, gain, probe;
+    };
+    const Case cases[] = {
+        { EqType::bell, 1000.0, 1.0, 6.0, 1000.0 },
+        { EqType::lowShelf, 100.0, 0.7, -8.0, 60.0 },
+        { EqType::highShelf, 6000.0, 0.7, 5.0, 9000.0 },
+        { EqType::lowCut, 500.0, 0.7, 0.0, 300.0 },
+        { EqType::highCut, 2000.0, 2.0, 0.0, 2100.0 },
+        { EqType::notch, 1000.0, 1.0, 0.0, 1300.0 },
+    };
+    for (const auto& c : cases)
+    {
+        xelo::BiquadSection section;
+        section.coeffs.make (c.type, fs, c.f, c.q, c.gain);
+        double in = 0.0, out = 0.0;
+        const int total = 44100;
+        for (int n = 0; n < total; ++n)
+        {
+            const float x = (float) std::sin (2.0 * pi * c.probe * n / fs);
+            const float y = section.process (x);
+            if (n >= total / 2)
+            {
+                in += (double) x * x;
+                out += (double) y * y;
+            }
+        }
+        EXPECT_NEAR (10.0 * std::log10 (out / in), section.coeffs.magnitudeDb (c.probe, fs), 0.02) << (int) c.type;
+    }
+}
+
+namespace
+{
+struct SplitResponse
+{
+    std::vector<float> low, mid, high, sum;
+};
+
+SplitResponse impulseResponse (xelo::Crossover3& crossover, int channel, int length)
+{
+    SplitResponse r;
+    for (int n = 0; n < length; ++n)
+    {
+        float low = 0.0f, mid = 0.0f, high = 0.0f;
+        crossover.split (channel, n == 0 ? 1.0f : 0.0f, low, mid, high);
+        r.low.push_back (low);
+        r.mid.push_back (mid);
+        r.high.push_back (high);
+        r.sum.push_back (low + mid + high);
+    }
+    return r;
+}
+}
+
+TEST (Crossover3, BandsSumToAllPassAndSeparate)
+{
+    struct Case
+    {
+        double fs;
+        float lower, upper, upperInUse;
+    };
+    const Case cases[] = {
+        { 44100.0, 200.0f, 2000.0f, 2000.0f },
+        { 48000.0, 120.0f, 6000.0f, 6000.0f },
+        { 48000.0, 1000.0f, 1000.0f, 1250.0f }, // equal edges, raised by the distance rule
+    };
+    for (const auto& c : cases)
+    {
+        xelo::Crossover3 crossover;
+        crossover.prepare (c.fs);
+        crossover.setFrequencies (c.lower, c.upper);
+        EXPECT_EQ (crossover.upperEdge, c.upperInUse);
+
+        for (int channel : { 0, 1 })
+        {
+            const auto r = impulseResponse (crossover, channel, 16384);
+            for (double f : { 20.0, 60.0, 150.0, 400.0, 1000.0, 1250.0, 3000.0, 8000.0, 16000.0 })
+                EXPECT_NEAR (responseDb (r.sum, f, c.fs), 0.0, 0.01) << c.lower << " " << f;
+
+            // Deep in each band that band carries the signal alone.
+            EXPECT_NEAR (responseDb (r.low, 20.0, c.fs), 0.0, 0.05);
+            EXPECT_LT (responseDb (r.mid, 20.0, c.fs), -30.0);
+            EXPECT_LT (responseDb (r.high, 20.0, c.fs), -30.0);
+            EXPECT_NEAR (responseDb (r.high, 18000.0, c.fs), 0.0, 0.05);
+            EXPECT_LT (responseDb (r.low, 18000.0, c.fs), -30.0);
+            EXPECT_LT (responseDb (r.mid, 18000.0, c.fs), -30.0);
+        }
+    }
+}
+
+TEST (Crossover3, RedesignsOnlyWhatChangedAndKeepsStates)
+{
+    xelo::Crossover3 crossover;
+    EXPECT_EQ (crossover.lowerEdge, -1.0f);
+    crossover.prepare (48000.0);
+    crossover.setFrequencies (1000.0f, 1100.0f);
+    EXPECT_EQ (crossover.lowerEdge, 1000.0f);
+    EXPECT_EQ (crossover.upperEdge, 1250.0f);
+
+    BiquadCoeffs expected;
+    expected.makeButterworth (false, 48000.0, 1250.0);
+    expectSameCoeffs (crossover.sections[1][8].coeffs, expected);
+
+    // Marked sections reveal a redesign: 1200 still gives an upper edge of 1250, so nothing moves.
+    crossover.sections[0][4].coeffs.b0 = 123.0;
+    crossover.sections[0][0].coeffs.b0 = 456.0;
+    crossover.setFrequencies (1000.0f, 1200.0f);
+    EXPECT_EQ (crossover.sections[0][4].coeffs.b0, 123.0);
+    EXPECT_EQ (crossover.sections[0][0].coeffs.b0, 456.0);
+
+    // A new lower edge leaves the upper sections alone, and states survive a redesign.
+    float low, mid, high;
+    crossover.split (0, 0.5f, low, mid, high);
+    const double state = crossover.sections[0][2].z1;
+    crossover.setFrequencies (950.0f, 1250.0f);
+    EXPECT_NE (crossover.sections[0][0].coeffs.b0, 456.0);
+    EXPECT_EQ (crossover.sections[0][4].coeffs.b0, 123.0);
+    EXPECT_EQ (crossover.sections[0][2].z1, state);
+
+    // prepare clears the states, keeps the coefficients and forces a full redesign.
+    crossover.prepare (44100.0);
+    EXPECT_EQ (crossover.sections[0][2].z1, 0.0);
+    EXPECT_EQ (crossover.sections[0][4].coeffs.b0, 123.0);
+    EXPECT_EQ (crossover.lowerEdge, -1.0f);
+    crossover.setFrequencies (900.0f, 1200.0f);
+    EXPECT_NE (crossover.sections[0][4].coeffs.b0, 123.0);
+}
+
+TEST (DelayedDry, RingSizes)
+{
+    struct Case
+    {
+        int delay, maxBlock, ringSize, delayInUse;
+    };
+    const Case cases[] = {
+        { 0, 512, 1024, 0 },
+        { 600, 512, 2048, 600 },
+        { 511, 1, 1024, 511 },   // 511 + 16 = 527
+        { 0, 0, 32, 0 },         // never below 16 samples of block
+        { -5, 512, 1024, 0 },
+        { 1536, 512, 4096, 1536 }, // exactly 2048 needs the next size up
+    };
+    for (const auto& c : cases)
+    {
+        xelo::DelayedDry dry;
+        dry.prepare (c.delay, c.maxBlock, 48000.0);
+        EXPECT_EQ ((int) dry.leftRing.size(), c.ringSize) << c.delay << " " << c.maxBlock;
+        EXPECT_EQ ((int) dry.rightRing.size(), c.ringSize);
+        EXPECT_EQ (dry.mask, c.ringSize - 1);
+        EXPECT_EQ (dry.delay, c.delayInUse);
+        EXPECT_EQ (dry.leftMix, -1.0f);
+    }
+}
+
+TEST (DelayedDry, DoesNothingBeforePrepare)
+{
+    xelo::DelayedDry dry;
+    float left[64], right[64];
+    for (int i = 0; i < 64; ++i)
+        left[i] = right[i] = (float) i;
+
+    dry.push (left, right, 64);
+    dry.mix (left, right, 64, false, false);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (left[i], (float) i);
+    EXPECT_EQ (dry.writePos, 0);
+}
+
+namespace
+{
+// Drives a dry path around a "module" that negates its input, as a user would; returns the output.
+struct DryFixture
+{
+    xelo::DelayedDry dry;
+    int delay;
+    int block;
+    int t = 0;
+    bool moduleRan = false;
+
+    DryFixture (int d, int b, double fs) : delay (d), block (b) { dry.prepare (d, b, fs); }
+
+    static float input (int n) { return (float) (n % 1000) + 1.0f; }
+
+    std::vector<float> run (int blocks, bool firstOn, bool secondOn, std::vector<float>* rightOut = nullptr)
+    {
+        std::vector<float> out;
+        std::vector<float> l ((size_t) block), r ((size_t) block);
+        moduleRan = false;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block; ++i)
+                l[(size_t) i] = r[(size_t) i] = input (t + i);
+            dry.push (l.data(), r.data(), block);
+            if (! dry.isIdle (firstOn, secondOn))
+            {
+                moduleRan = true;
+                for (int i = 0; i < block; ++i)
+                {
+                    // The processed signal is negated and, like the real module, late by the delay.
+                    const int src = t + i - delay;
+                    l[(size_t) i] = r[(size_t) i] = src >= 0 ? -input (src) : 0.0f;
+                }
+            }
+            dry.mix (l.data(), r.data(), block, firstOn, secondOn);
+            out.insert (out.end(), l.begin(), l.end());
+            if (rightOut != nullptr)
+                rightOut->insert (rightOut->end(), r.begin(), r.end());
+            t += block;
+        }
+        return out;
+    }
+
+    float delayedInput (int n) const { return n - delay >= 0 ? input (n - delay) : 0.0f; }
+};
+}
+
+TEST (DelayedDry, StartsAtTargetThenFadesOverEightMilliseconds)
+{
+    const double fs = 48000.0; // 8 ms = 384 samples
+    DryFixture fixture (600, 256, fs);
+
+    // Both on from the start: the processed signal, no fade in.
+    auto out = fixture.run (4, true, true);
+    for (int n = 0; n < (int) out.size(); ++n)
+        ASSERT_EQ (out[(size_t) n], -fixture.delayedInput (n)) << n;
+    EXPECT_EQ (fixture.dry.leftMix, 1.0f);
+
+    // The first path goes off: it reaches the delayed dry signal after 384 samples, through a
+    // cross-fade, while the second path stays processed.
+    const int start = fixture.t;
+    std::vector<float> right;
+    out = fixture.run (8, false, true, &right);
+    EXPECT_TRUE (fixture.moduleRan);
+    const float mid = out[192];
+    const float dryMid = fixture.delayedInput (start + 192);
+    EXPECT_GT (mid, -dryMid);
+    EXPECT_LT (mid, dryMid);
+    for (int n = 384; n < (int) out.size(); ++n)
+        ASSERT_EQ (out[(size_t) n], fixture.delayedInput (start + n)) << n;
+    for (int n = 0; n < (int) right.size(); ++n)
+        ASSERT_EQ (right[(size_t) n], -fixture.delayedInput (start + n)) << n;
+
+    // Both off: once both mixes are dry the module stops running and the output is the input
+    // delayed by exactly the latency, across many wraps of the ring.
+    fixture.run (2, false, false);
+    EXPECT_EQ (fixture.dry.rightMix, 0.0f);
+    const int quiet = fixture.t;
+    out = fixture.run (40, false, false);
+    EXPECT_FALSE (fixture.moduleRan);
+    for (int n = 0; n < (int) out.size(); ++n)
+        ASSERT_EQ (out[(size_t) n], fixture.delayedInput (quiet + n)) << n;
+}
+
+TEST (DelayedDry, FirstMixOffGoesStraightToDryAndEmptyBlocksOnlySettle)
+{
+    DryFixture fixture (3, 64, 44100.0);
+    fixture.dry.mix (nullptr, nullptr, 0, true, false);
+    EXPECT_EQ (fixture.dry.leftMix, 1.0f);
+    EXPECT_EQ (fixture.dry.rightMix, 0.0f);
+    EXPECT_EQ (fixture.dry.writePos, 0);
+
+    DryFixture offAtStart (3, 64, 44100.0);
+    const auto out = offAtStart.run (3, false, false);
+    EXPECT_FALSE (offAtStart.moduleRan);
+    for (int n = 0; n < (int) out.size(); ++n)
+        ASSERT_EQ (out[(size_t) n], offAtStart.delayedInput (n)) << n;
+}
