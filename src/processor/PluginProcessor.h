@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "assistant/TechnoProfiles.h"
 #include "processor/ModuleOrder.h"
 #include "processor/ParameterRefs.h"
 #include "processor/ResonanceTamer.h"
@@ -63,6 +64,11 @@ public:
     // Preview gain in dB that a service of the table (1-based row, 0 = none) would apply
     // to a master measured at these values.
     static float streamingPreviewGainDb (int service, float integratedLufs, float shortTermLufs, float truePeak);
+
+    // Assistant targets: rows of the profile table, and one past the last the captured reference.
+    TechnoProfile currentTargetProfile() const;
+    juce::String getTargetName (int index) const;
+    juce::String getTargetDescription (int index) const;
 
     void rebuildReferencePlayback();
     void removeReference();
