@@ -443,3 +443,21 @@ TEST_F (ReferencePlayback, BusyLockSkipsTheReferenceAndKeepsTheSeek)
     runSilence (processor, 512);
     EXPECT_EQ (position(), length / 4 + 512);
 }
+
+TEST_F (QuietChain, EveryModuleOffDelaysTheInputByExactlyTheLatency)
+{
+    prepare (48000.0);
+    juce::Random random (8);
+    std::vector<float> in (48000);
+    for (auto& x : in)
+        x = random.nextFloat() - 0.5f;
+
+    std::vector<float> out;
+    run (processor, (int) in.size(), 512, [&] (int i, int ch) { return ch == 0 ? in[(size_t) i] : -in[(size_t) i]; },
+         [&] (int i, float l, float r) {
+             out.push_back (l);
+             ASSERT_EQ (r, -l) << i;
+         });
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], i < (size_t) latency ? 0.0f : in[i - (size_t) latency]) << i;
+}

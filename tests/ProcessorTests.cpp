@@ -87,6 +87,24 @@ TEST (Processor, DryRingHoldsTheLongestDelayAtEveryRate)
     }
 }
 
+TEST (Processor, ReportsTheLatencyOfTheChainAtEveryRate)
+{
+    // Resonance FFT size.
+    const std::pair<double, int> cases[] = { { 44100.0, 2048 }, { 48000.0, 2048 }, { 96000.0, 4096 } };
+    for (const auto& [rate, expected] : cases)
+    {
+        XeloMasterProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        EXPECT_EQ (processor.getLatencySamples(), expected) << rate;
+        // Switches and channel choices never move it.
+        xelo::test::setParameter (processor, "res_on", 1.0f);
+        xelo::test::setParameter (processor, "res_chan", 2.0f);
+        xelo::test::switchAllModulesOff (processor);
+        processor.handleAsyncUpdate();
+        EXPECT_EQ (processor.getLatencySamples(), expected) << rate;
+    }
+}
+
 TEST (Processor, PreparingAgainKeepsTheUsersChoices)
 {
     XeloMasterProcessor processor;
