@@ -29,8 +29,10 @@ void runMinute (benchmark::State& state, bool everyModuleOn)
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
+    double wallSeconds = 0.0;
     for (auto _ : state)
     {
+        const double started = juce::Time::getMillisecondCounterHiRes();
         for (int start = 0; start + block <= total; start += block)
         {
             for (int ch = 0; ch < 2; ++ch)
@@ -38,9 +40,10 @@ void runMinute (benchmark::State& state, bool everyModuleOn)
             processor.processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
+        wallSeconds += (juce::Time::getMillisecondCounterHiRes() - started) * 0.001;
     }
-    state.counters["realtime_x"] = benchmark::Counter ((double) seconds * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
+    // Seconds of audio processed per second of wall-clock time.
+    state.counters["realtime_x"] = (double) seconds * (double) state.iterations() / wallSeconds;
 }
 
 void processorDefaults (benchmark::State& state) { runMinute (state, false); }
