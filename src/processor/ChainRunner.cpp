@@ -75,7 +75,22 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
         case 4:  break; // Imager
         case 5:  break; // Clipper
         case 6:  break; // Maximizer
-        case 7:  break; // Match EQ
+        case 7: // Match EQ
+        {
+            // Skipped while off; back on, it must not replay the filter states it stopped with.
+            if (! paramRefs.power[7]->isOn())
+            {
+                matchEq.rest();
+                break;
+            }
+            const bool midSide = paramRefs.channel[7]->index() != 0 && n >= 1;
+            if (midSide)
+                encodeMidSide (left, right, n);
+            matchEq.process (left, right, n);
+            if (midSide)
+                decodeMidSide (left, right, n);
+            break;
+        }
         case 8: // Resonance
         {
             // The choice is read once, so the form the module holds always matches what it gets.

@@ -80,6 +80,7 @@ void XeloMasterProcessor::updateResonance()
 
 void XeloMasterProcessor::updateMatchEq()
 {
+    matchEq.setParameters (paramRefs.match.amount.get(), paramRefs.match.chan.index());
 }
 
 void XeloMasterProcessor::updateMaximizer()

@@ -75,7 +75,8 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // Resonance: a new FFT of the size for this rate.
     resonance.prepare (fs);
 
-    // Match EQ.
+    // Match EQ: states cleared, sections rebuilt for the rate on the next block.
+    matchEq.prepare (fs);
 
     for (auto& channelErrors : shapingErrors)
         channelErrors[0] = channelErrors[1] = 0.0f;

@@ -5,6 +5,7 @@
 #include "assistant/TechnoProfiles.h"
 #include "processor/ModuleOrder.h"
 #include "processor/ParameterRefs.h"
+#include "processor/MatchEq.h"
 #include "processor/ResonanceTamer.h"
 
 #include <atomic>
@@ -91,8 +92,7 @@ public:
     // (multiband dynamics, maximizer, low end, clipper, transients, tape, vintage comp)
 
     ResonanceTamer resonance;
-
-    // (match EQ)
+    MatchEq matchEq;
 
     // (input and output loudness meters, input and output scope rings)
 
