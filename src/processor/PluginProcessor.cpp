@@ -135,15 +135,6 @@ bool XeloMasterProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* XeloMasterProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 bool XeloMasterProcessor::hasEditor() const { return true; }
 
-int XeloMasterProcessor::getNumPrograms() { return 1; }
-int XeloMasterProcessor::getCurrentProgram() { return currentProgram; }
-void XeloMasterProcessor::setCurrentProgram (int) {}
-const juce::String XeloMasterProcessor::getProgramName (int) { return {}; }
-void XeloMasterProcessor::changeProgramName (int, const juce::String&) {}
-
-void XeloMasterProcessor::getStateInformation (juce::MemoryBlock&) {}
-void XeloMasterProcessor::setStateInformation (const void*, int) {}
-
 bool XeloMasterProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()

@@ -130,7 +130,7 @@ std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes)
     return document.getDocumentElement();
 }
 
-bool parseFiniteNumber (const juce::String& text, double& result)
+bool parseFiniteNumber (const juce::String& text, float& result)
 {
     auto p = text.getCharPointer();
     while (p.isWhitespace())
@@ -173,10 +173,10 @@ bool parseFiniteNumber (const juce::String& text, double& result)
         return false;
 
     const auto value = juce::String (start).getDoubleValue();
-    if (! std::isfinite (value))
+    if (! std::isfinite (value) || std::abs (value) > std::numeric_limits<float>::max())
         return false;
 
-    result = value;
+    result = (float) value;
     return true;
 }
 
@@ -205,10 +205,8 @@ bool levelsFromString (const juce::String& text, std::array<float, 30>& levels)
     std::array<float, 30> parsed {};
     for (size_t i = 0; i < parsed.size(); ++i)
     {
-        double value = 0.0;
-        if (! parseFiniteNumber (pieces[(int) i], value) || std::abs (value) > std::numeric_limits<float>::max())
+        if (! parseFiniteNumber (pieces[(int) i], parsed[i]))
             return false;
-        parsed[i] = (float) value;
     }
 
     levels = parsed;

@@ -20,8 +20,8 @@ inline constexpr int maxNesting = 8;
 std::unique_ptr<juce::XmlElement> parseBlock (const void* data, int sizeInBytes);
 
 /** Reads a plain decimal number (leading spaces, optional sign, digits, point, exponent).
-    Anything else, and every result that is not finite ("nan", "inf", "1e999"), is refused. */
-bool parseFiniteNumber (const juce::String& text, double& result);
+    Anything else, and every value that is not a finite float ("nan", "inf", "1e999"), is refused. */
+bool parseFiniteNumber (const juce::String& text, float& result);
 
 /** Thirty band levels with two decimals each, joined by ",". */
 juce::String levelsToString (const std::array<float, 30>& levels);
