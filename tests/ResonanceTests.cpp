@@ -151,7 +151,7 @@ TEST (ResonanceTamer, ReconstructsTheDelayedInputAtAmountZero)
             worst = std::max (worst, std::abs (out.left[i] - in.left[i - size]));
             worst = std::max (worst, std::abs (out.right[i] - in.right[i - size]));
         }
-        EXPECT_LT (worst, 2e-6f);
+        EXPECT_LT (worst, 1e-6f);
     }
 }
 
@@ -217,9 +217,9 @@ TEST (ResonanceTamer, SteadySineSettlesByTheAmountInsideTheRange)
         float amount, fromHz, toHz, hz;
         double expectedCutDb, tolerance;
     } cases[] = {
-        { "full amount", 100.0f, 200.0f, 12000.0f, 1000.0f, 12.0, 0.5 },
-        { "half amount", 50.0f, 200.0f, 12000.0f, 1000.0f, 6.0, 0.5 },
-        { "swapped range", 100.0f, 12000.0f, 200.0f, 1000.0f, 12.0, 0.5 },
+        { "full amount", 100.0f, 200.0f, 12000.0f, 1000.0f, 12.0, 0.1 },
+        { "half amount", 50.0f, 200.0f, 12000.0f, 1000.0f, 6.0, 0.1 },
+        { "swapped range", 100.0f, 12000.0f, 200.0f, 1000.0f, 12.0, 0.1 },
         { "below the fade-out", 100.0f, 1350.0f, 12000.0f, 1000.0f, 0.0, 0.05 },
         { "above the fade-out", 100.0f, 200.0f, 750.0f, 1000.0f, 0.0, 0.05 },
         { "inside the fade-out", 100.0f, 200.0f, 900.0f, 1000.0f, 6.0, 4.0 },
