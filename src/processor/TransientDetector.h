@@ -1,0 +1,78 @@
+#pragma once
+
+#include "processor/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xelo
+{
+// A fast and a slow envelope follower, each with a hold, whose ratio tells a start
+// (fast above slow) from a tail (fast below slow); the ratio scaled by the attack and
+// sustain amounts becomes a smoothed shaping gain in dB. Low End and Transients use it.
+struct TransientDetector
+{
+    float fastEnvelope = 1.0e-6f, slowEnvelope = 1.0e-6f;
+    float gainDb = 0.0f;
+    float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
+    int hold = 0;
+    int fastHoldCount = 0, slowHoldCount = 0;
+
+    void prepare (double sampleRate, double fastReleaseMs, double slowReleaseMs, double holdMs) noexcept
+    {
+        reset();
+        fastAttack = onePoleCoefficient (0.0003, sampleRate);
+        fastRelease = onePoleCoefficient (fastReleaseMs * 0.001, sampleRate);
+        slowAttack = onePoleCoefficient (0.020, sampleRate);
+        slowRelease = onePoleCoefficient (slowReleaseMs * 0.001, sampleRate);
+        hold = (int) (holdMs * 0.001 * sampleRate);
+    }
+
+    void reset() noexcept
+    {
+        fastEnvelope = slowEnvelope = 1.0e-6f;
+        gainDb = 0.0f;
+        fastHoldCount = slowHoldCount = 0;
+    }
+
+    // A bad sample must not leave the followers stuck at NaN or infinity.
+    void resetIfNotFinite() noexcept
+    {
+        if (! (std::isfinite (fastEnvelope) && std::isfinite (slowEnvelope) && std::isfinite (gainDb)))
+            reset();
+    }
+
+    // One detector value (0 or more); returns the gain factor and leaves the smoothed
+    // gain in dB in gainDb.
+    float run (float x, float attackAmount, float sustainAmount, float smoothing) noexcept
+    {
+        const float d = x + 1.0e-7f; // silence still gives a finite ratio
+        follow (fastEnvelope, fastHoldCount, d, fastAttack, fastRelease);
+        follow (slowEnvelope, slowHoldCount, d, slowAttack, slowRelease);
+
+        const float ratioDb = std::clamp (20.0f * std::log10 (fastEnvelope / slowEnvelope), -12.0f, 12.0f);
+        const float shape = ratioDb > 0.0f ? attackAmount * ratioDb : sustainAmount * -ratioDb;
+        const float target = std::clamp (0.8f * shape, -9.0f, 9.0f);
+        gainDb = onePoleStep (gainDb, target, smoothing);
+        return std::pow (10.0f, 0.05f * gainDb);
+    }
+
+private:
+    void follow (float& envelope, int& holdCount, float d, float attack, float release) const noexcept
+    {
+        if (d > envelope)
+        {
+            holdCount = hold;
+            envelope = onePoleStep (envelope, d, attack);
+        }
+        else if (holdCount >= 1)
+        {
+            --holdCount;
+        }
+        else
+        {
+            envelope = onePoleStep (envelope, d, release);
+        }
+    }
+};
+}
