@@ -69,8 +69,8 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
     switch (id)
     {
         case 0:  break; // Equalizer
-        case 1:  break; // Low End
-        case 2:  break; // Dynamics
+        case 1:  runSkippable (lowEnd, id, left, right, n); break;
+        case 2:  runSkippable (multibandDynamics, id, left, right, n); break;
         case 3:  break; // Exciter
         case 4:  break; // Imager
         case 5:  break; // Clipper
@@ -104,9 +104,9 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
                 decodeMidSide (left, right, n);
             break;
         }
-        case 9:  break; // Transients
+        case 9:  runSkippable (transients, id, left, right, n); break;
         case 10: break; // Tape
-        case 11: break; // Vintage Comp
+        case 11: runSkippable (vintageComp, id, left, right, n); break;
         default: break;
     }
 }

@@ -40,6 +40,16 @@ void XeloMasterProcessor::updateEqualizer()
 
 void XeloMasterProcessor::updateDynamics()
 {
+    const auto& p = paramRefs.dyn;
+    multibandDynamics.crossover.setFrequencies (p.xover1.get(), p.xover2.get());
+    multibandDynamics.kneeDb = p.knee.get();
+    multibandDynamics.mix = p.mix.get() * 0.01f;
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto& b = p.bands[band];
+        multibandDynamics.setBand (band, b.thresh.get(), b.ratio.get(), b.attack.get(), b.release.get(), b.gain.get());
+    }
+    applyChannelChoice (multibandDynamics, p.chan);
 }
 
 void XeloMasterProcessor::updateExciter()
@@ -52,6 +62,13 @@ void XeloMasterProcessor::updateImager()
 
 void XeloMasterProcessor::updateLowEnd()
 {
+    const auto& p = paramRefs.le;
+    lowEnd.setFrequency (p.freq.get());
+    lowEnd.punch = p.punch.get() * 0.01f;
+    lowEnd.sustain = p.sustain.get() * 0.01f;
+    lowEnd.setSubLevel (p.sub.get());
+    lowEnd.harmonics = p.harm.get() * 0.01f;
+    applyChannelChoice (lowEnd, p.chan);
 }
 
 void XeloMasterProcessor::updateClipper()
@@ -60,6 +77,14 @@ void XeloMasterProcessor::updateClipper()
 
 void XeloMasterProcessor::updateTransients()
 {
+    const auto& p = paramRefs.tr;
+    transients.crossover.setFrequencies (p.xover1.get(), p.xover2.get());
+    for (int band = 0; band < 3; ++band)
+    {
+        transients.attackAmount[band] = p.bands[band].attack.get() * 0.01f;
+        transients.sustainAmount[band] = p.bands[band].sustain.get() * 0.01f;
+    }
+    applyChannelChoice (transients, p.chan);
 }
 
 void XeloMasterProcessor::updateTape()
@@ -68,6 +93,18 @@ void XeloMasterProcessor::updateTape()
 
 void XeloMasterProcessor::updateVintageComp()
 {
+    const auto& p = paramRefs.vc;
+    VintageComp::Settings settings;
+    settings.model = p.mode.index();
+    settings.thresholdDb = p.thresh.get();
+    settings.ratio = p.ratio.get();
+    settings.attackMs = p.attack.get();
+    settings.releaseMs = p.release.get();
+    settings.makeupDb = p.makeup.get();
+    settings.mixPercent = p.mix.get();
+    settings.highPassHz = p.hpf.get();
+    vintageComp.set (settings);
+    applyChannelChoice (vintageComp, p.chan);
 }
 
 void XeloMasterProcessor::updateResonance()

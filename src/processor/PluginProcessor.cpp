@@ -55,6 +55,7 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     eqDynamicCounter = 0;
 
     // Multiband dynamics.
+    multibandDynamics.prepare (fs);
 
     // Exciter: oversampler, module and dry path.
 
@@ -63,14 +64,17 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // Maximizer.
 
     // Low end.
+    lowEnd.prepare (fs);
 
     // Clipper: oversampler, meter and dry path.
 
     // Transients.
+    transients.prepare (fs);
 
     // Tape: oversampler, module, meter and dry path.
 
     // Vintage comp.
+    vintageComp.prepare (fs);
 
     // Resonance: a new FFT of the size for this rate.
     resonance.prepare (fs);

@@ -3,10 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "assistant/TechnoProfiles.h"
-#include "processor/ModuleOrder.h"
-#include "processor/ParameterRefs.h"
+#include "processor/LowEnd.h"
 #include "processor/MatchEq.h"
+#include "processor/ModuleOrder.h"
+#include "processor/MultibandDynamics.h"
+#include "processor/ParameterRefs.h"
 #include "processor/ResonanceTamer.h"
+#include "processor/Transients.h"
+#include "processor/VintageComp.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,7 +93,13 @@ public:
     float eqAttack = 0.0f, eqRelease = 0.0f;
     int eqDynamicCounter = 0;
 
-    // (multiband dynamics, maximizer, low end, clipper, transients, tape, vintage comp)
+    MultibandDynamics multibandDynamics;
+    // (maximizer)
+    LowEnd lowEnd;
+    // (clipper)
+    Transients transients;
+    // (tape)
+    VintageComp vintageComp;
 
     ResonanceTamer resonance;
     MatchEq matchEq;
