@@ -1,0 +1,52 @@
+#include "processor/LoudnessMeter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+// One loudness meter over 10 minutes of stereo noise at 48 kHz in 512-sample blocks. The
+// "core_percent_at_48k" counter is the share of one core that metering a live stream costs.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+constexpr int seconds = 600;
+
+void meterTenMinutes (benchmark::State& state)
+{
+    const int second = (int) rate;
+    std::vector<float> left ((size_t) second), right ((size_t) second);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+    for (int i = 0; i < second; ++i)
+    {
+        left[(size_t) i] = noise (random);
+        right[(size_t) i] = noise (random);
+    }
+
+    auto meter = std::make_unique<xelo::LoudnessMeter>();
+    meter->prepare (rate);
+
+    for (auto _ : state)
+    {
+        for (int s = 0; s < seconds; ++s)
+            for (int start = 0; start < second; start += block)
+            {
+                const int n = std::min (block, second - start);
+                meter->process (left.data() + start, right.data() + start, n);
+            }
+        benchmark::DoNotOptimize (meter->integrated.load());
+    }
+
+    const double frames = (double) state.iterations() * seconds * rate;
+    state.SetItemsProcessed ((int64_t) frames);
+    state.counters["samples_per_second"] = benchmark::Counter (frames, benchmark::Counter::kIsRate);
+    state.counters["core_percent_at_48k"] =
+        benchmark::Counter (frames / (rate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+}
+
+BENCHMARK (meterTenMinutes)->Unit (benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+
+namespace xelo
+{
+// Stereo ring of the latest frames. The audio thread writes; readers copy without a lock and
+// accept a torn or overwritten frame.
+struct ScopeBuffer
+{
+    static constexpr int size = 16384;
+    static constexpr int mask = size - 1;
+
+    float left[size] {};
+    float right[size] {};
+    std::atomic<int> writePos { 0 }; // slot of the next frame
+
+    void write (const float* l, const float* r, int n) noexcept
+    {
+        int pos = writePos.load (std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i)
+        {
+            left[pos] = l[i];
+            right[pos] = r[i];
+            pos = (pos + 1) & mask;
+        }
+        writePos.store (pos, std::memory_order_relaxed);
+    }
+
+    // Copies the latest n frames (at most the ring size), oldest first.
+    void copyLatest (float* destLeft, float* destRight, int n) const noexcept
+    {
+        n = std::clamp (n, 0, size);
+        const int end = writePos.load (std::memory_order_relaxed);
+        for (int k = 0; k < n; ++k)
+        {
+            const int slot = (end - n + k) & mask;
+            destLeft[k] = left[slot];
+            destRight[k] = right[slot];
+        }
+    }
+};
+}
