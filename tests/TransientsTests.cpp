@@ -159,3 +159,23 @@ TEST_F (TransientsFixture, RecoversFromABlockOfNonFiniteSamples)
         ASSERT_TRUE (std::isfinite (first[i]) && std::isfinite (second[i])) << i;
     EXPECT_GT (peak (first, 2048, 4096), 0.3f);
 }
+
+TEST_F (TransientsFixture, FastFollowersHoldAPeakForTheirBandsHoldTime)
+{
+    // 13 ms, 3 ms and 0.8 ms at 48 kHz, truncated to whole samples.
+    const int holds[3] = { 624, 144, 38 };
+    for (int k = 0; k < 3; ++k)
+    {
+        auto& detector = transients.detectors[k];
+        detector.reset();
+        detector.run (1.0f, 0.0f, 0.0f, transients.gainSmoothing);
+        const float peakLevel = detector.fastEnvelope;
+        for (int i = 0; i < holds[k]; ++i)
+        {
+            detector.run (0.0f, 0.0f, 0.0f, transients.gainSmoothing);
+            ASSERT_EQ (detector.fastEnvelope, peakLevel) << "band " << k << ", sample " << i;
+        }
+        detector.run (0.0f, 0.0f, 0.0f, transients.gainSmoothing);
+        EXPECT_LT (detector.fastEnvelope, peakLevel) << "band " << k;
+    }
+}

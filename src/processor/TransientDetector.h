@@ -25,7 +25,7 @@ struct TransientDetector
         fastRelease = onePoleCoefficient (fastReleaseMs * 0.001, sampleRate);
         slowAttack = onePoleCoefficient (0.020, sampleRate);
         slowRelease = onePoleCoefficient (slowReleaseMs * 0.001, sampleRate);
-        hold = (int) (holdMs * 0.001 * sampleRate);
+        hold = (int) (holdMs * sampleRate / 1000.0); // in this order 3 ms at 48 kHz is exactly 144, not 143
     }
 
     void reset() noexcept

@@ -39,7 +39,7 @@ void VintageComp::set (const Settings& s) noexcept
     rise = onePoleCoefficient (0.4, sampleRate);
 
     makeup = (float) std::pow (10.0, s.makeupDb / 20.0);
-    mix = s.mixPercent * 0.01f;
+    mix = (float) (s.mixPercent * 0.01);
     kneeDb = model == glue ? 6.0f : model == opto ? 12.0f : 24.0f;
 
     if (s.highPassHz != designedHighPass)
