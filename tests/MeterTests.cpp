@@ -1,3 +1,5 @@
+#include "ProcessorTestSupport.h"
+
 #include "processor/BandAnalyzer.h"
 #include "processor/LoudnessMeter.h"
 #include "processor/ScopeBuffer.h"
@@ -402,4 +404,53 @@ TEST (Meters, EdgeCases)
         SCOPED_TRACE (c.what);
         c.check();
     }
+}
+
+// The processor meters the input after its gain and the output after the dither, records both
+// in the scope rings, and feeds the preview and the level match from those meters.
+TEST (Meters, PlacesInTheAudioRoad)
+{
+    xelo::XeloMasterProcessor processor;
+    xelo::test::switchAllModulesOff (processor);
+    xelo::test::setParameter (processor, "input_gain", 6.0f);
+    xelo::test::setParameter (processor, "output_gain", -9.0f);
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.inputMeter.blockLength, 4800);
+    EXPECT_EQ (processor.outputMeter.integrated.load(), -100.0f);
+
+    const double amplitude = std::pow (10.0, -20.0 / 20.0);
+    auto sine = [&] (int n, int) { return (float) (amplitude * std::sin (2.0 * pi * 1000.0 * n / 48000.0)); };
+    float lastIn = 0.0f, lastOutL = 0.0f, lastOutR = 0.0f;
+    xelo::test::run (processor, 4 * 48000, 480, sine, [&] (int n, float l, float r) {
+        lastIn = sine (n, 0);
+        lastOutL = l;
+        lastOutR = r;
+    });
+
+    EXPECT_NEAR (processor.inputMeter.shortTerm.load(), -14.0f, 0.1f);
+    EXPECT_NEAR (processor.inputMeter.integrated.load(), -14.0f, 0.1f);
+    EXPECT_NEAR (processor.outputMeter.shortTerm.load(), -23.0f, 0.1f);
+    EXPECT_NEAR (processor.outputMeter.truePeak.load(), amplitude * std::pow (10.0, -3.0 / 20.0), 0.001);
+
+    const int newest = (processor.inputScope.writePos.load() - 1) & xelo::ScopeBuffer::mask;
+    EXPECT_NEAR (processor.inputScope.left[newest], lastIn * std::pow (10.0f, 0.3f), 1.0e-6f);
+    EXPECT_EQ (processor.outputScope.left[newest], lastOutL);
+    EXPECT_EQ (processor.outputScope.right[newest], lastOutR);
+
+    // A service that turns quiet tracks up lifts this -23 LUFS master by 9 dB.
+    processor.streamingService.store (1);
+    xelo::test::run (processor, 480, 480, sine, [] (int, float, float) {});
+    EXPECT_NEAR (processor.streamingGainDb.load(), 9.0f, 0.15f);
+    EXPECT_NEAR (processor.outputMeter.shortTerm.load(), -23.0f, 0.1f); // measured before the preview
+
+    // The level match brings the master (-23) to the original before its gain (-20).
+    processor.streamingService.store (0);
+    processor.levelMatch.store (true);
+    xelo::test::run (processor, 480, 480, sine, [] (int, float, float) {});
+    EXPECT_NEAR (processor.levelMatchGainDb.load(), 3.0f, 0.15f);
+
+    // A new prepare starts the measurement again.
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.inputMeter.shortTerm.load(), -100.0f);
+    EXPECT_EQ (processor.outputMeter.truePeak.load(), 0.0f);
 }

@@ -86,7 +86,8 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             raisePeak (inPeakR, R[i]);
         }
 
-        // (input meter and input scope ring)
+        inputMeter.process (L, R, n);
+        inputScope.write (L, R, n);
 
         for (const int id : order)
             runModule (id, L, R, n);
@@ -123,7 +124,8 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             raisePeak (outPeakR, R[i]);
         }
 
-        // (output meter and output scope ring)
+        outputMeter.process (L, R, n);
+        outputScope.write (L, R, n);
 
         applyStreamingPreview (L, R, n, offline);
         applyMonitoring (L, R, n, w, dryDelay, offline, inputGainDb);
@@ -189,8 +191,8 @@ float XeloMasterProcessor::streamingPreviewGainDb (int service, float integrated
 
 void XeloMasterProcessor::applyStreamingPreview (float* left, float* right, int n, bool offline)
 {
-    // (output meter: integrated, short-term and true peak)
-    const float gainDb = streamingPreviewGainDb (streamingService.load(), -100.0f, -100.0f, 0.0f);
+    const float gainDb = streamingPreviewGainDb (streamingService.load(), outputMeter.integrated.load(),
+                                                 outputMeter.shortTerm.load(), outputMeter.truePeak.load());
     streamingGainDb.store (gainDb);
     previewSmoother.setTargetValue (offline ? 1.0f : decibelsToGain (gainDb));
 
@@ -224,9 +226,9 @@ void XeloMasterProcessor::applyMonitoring (float* left, float* right, int n, int
 
         if (levelMatch.load())
         {
-            // (input and output meters: short-term loudness)
-            const float original = -100.0f - inputGainDb;
-            const float master = -100.0f;
+            // The original is the input before its gain.
+            const float original = inputMeter.shortTerm.load() - inputGainDb;
+            const float master = outputMeter.shortTerm.load();
             const float reference = referenceLoudness.load();
             if (original > -60.0f && master > -60.0f)
                 masterMatchDb = juce::jlimit (-36.0f, 6.0f, original - master);

@@ -85,7 +85,8 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     for (auto& channelErrors : shapingErrors)
         channelErrors[0] = channelErrors[1] = 0.0f;
 
-    // Loudness meters.
+    inputMeter.prepare (fs);
+    outputMeter.prepare (fs);
 
     const int gainRamp = (int) std::floor (0.05 * fs);
     inputGainSmoother.reset (gainRamp);

@@ -4,11 +4,13 @@
 
 #include "assistant/TechnoProfiles.h"
 #include "processor/LowEnd.h"
+#include "processor/LoudnessMeter.h"
 #include "processor/MatchEq.h"
 #include "processor/ModuleOrder.h"
 #include "processor/MultibandDynamics.h"
 #include "processor/ParameterRefs.h"
 #include "processor/ResonanceTamer.h"
+#include "processor/ScopeBuffer.h"
 #include "processor/Transients.h"
 #include "processor/VintageComp.h"
 
@@ -104,7 +106,8 @@ public:
     ResonanceTamer resonance;
     MatchEq matchEq;
 
-    // (input and output loudness meters, input and output scope rings)
+    LoudnessMeter inputMeter, outputMeter; // after the input gain; after the dither
+    ScopeBuffer inputScope, outputScope;
 
     std::atomic<float> peakHolds[4] {}; // input left, input right, output left, output right
     std::atomic<int> monitorSource { 0 }; // 0 master, 1 original, 2 reference
