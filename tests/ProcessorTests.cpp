@@ -56,6 +56,8 @@ TEST (Processor, StartsWithTheDocumentedState)
     EXPECT_EQ (processor.assistantMessage, "Play the loudest section of your track, then press Listen.");
     EXPECT_EQ (processor.analysisLeft.size(), 8192u);
     EXPECT_EQ (processor.analysisRight.size(), 8192u);
+    EXPECT_EQ (processor.assistantAnalyzer.frames, 0);
+    EXPECT_EQ (processor.assistantAnalyzer.bandEnergy[0], 0.0);
     EXPECT_TRUE (processor.dryRing.left.empty());
     EXPECT_FALSE (processor.isTimerRunning());
 }

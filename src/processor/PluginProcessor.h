@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "assistant/TechnoProfiles.h"
+#include "processor/BandAnalyzer.h"
 #include "processor/LowEnd.h"
 #include "processor/LoudnessMeter.h"
 #include "processor/MatchEq.h"
@@ -171,7 +172,7 @@ public:
     float lastPassLufs = -100.0f;
     float referenceLufs = -9.0f;
     float referenceCurve[10] {};
-    // (assistant band analyser)
+    bands::Analyzer assistantAnalyzer;
     std::vector<float> analysisLeft, analysisRight;
     float matchReference[30] {}, matchSource[30] {}, matchCurve[30] {};
     bool hasMatchReference = false, hasMatchSource = false;
