@@ -1,3 +1,6 @@
+#include "ProcessorTestSupport.h"
+
+#include "params/ParameterIds.h"
 #include "processor/Maximizer.h"
 
 #include <gtest/gtest.h>
@@ -434,4 +437,45 @@ TEST (Maximizer, ReleaseTimesPerMode)
         EXPECT_FLOAT_EQ (m.slowReleaseCoeff, (float) std::exp (-1.0 / (48.0 * c.slowMs)));
         EXPECT_FLOAT_EQ (m.holdCoeff, (float) std::exp (-1.0 / (48000.0 * 0.03)));
     }
+}
+
+TEST (Maximizer, InTheProcessorItEndsTheRoadUnderTheCeiling)
+{
+    // Driven 12 dB into a -1.5 dB ceiling in Loud mode with true peak at 8x.
+    xelo::XeloMasterProcessor processor;
+    xelo::test::switchAllModulesOff (processor);
+    using xelo::test::setParameter;
+    setParameter (processor, xelo::id::maxOn, 1.0f);
+    setParameter (processor, xelo::id::maxThreshold, -12.0f);
+    setParameter (processor, xelo::id::maxCeiling, -1.5f);
+    setParameter (processor, xelo::id::maxMode, 2.0f);
+    setParameter (processor, xelo::id::maxQuality, 1.0f);
+    setParameter (processor, xelo::id::maxLink, 40.0f);
+    setParameter (processor, xelo::id::maxRelease, 50.0f);
+    processor.prepareToPlay (44100.0, 480);
+
+    const auto& m = processor.maximizer;
+    EXPECT_EQ (m.getLatency(), 270);
+    EXPECT_FLOAT_EQ (m.ceiling, std::pow (10.0f, processor.parameters.getRawParameterValue (xelo::id::maxCeiling)->load() / 20.0f));
+    EXPECT_EQ (m.mode, 2);
+    EXPECT_EQ (m.detector.phases, 8);
+    EXPECT_TRUE (m.truePeak);
+    EXPECT_NEAR (m.link, 0.4f, 1e-6f);
+
+    juce::Random random (7);
+    float peak = 0.0f;
+    xelo::test::run (
+        processor, 44100, 480, [&] (int, int) { return 0.8f * (random.nextFloat() - 0.5f); },
+        [&] (int, float l, float r) { peak = std::max ({ peak, std::abs (l), std::abs (r) }); });
+    EXPECT_LE (peak, m.ceiling);
+    EXPECT_GT (peak, 0.5f * m.ceiling); // white noise peaks well between its samples
+    EXPECT_GT (processor.maximizer.gainReductionDb.exchange (0.0f), 3.0f);
+
+    // Switched off it still runs, so the road keeps its delay, and lets the level through.
+    setParameter (processor, xelo::id::maxOn, 0.0f);
+    peak = 0.0f;
+    xelo::test::run (
+        processor, 44100, 480, [&] (int, int) { return 1.5f * (random.nextFloat() - 0.5f); },
+        [&] (int, float l, float r) { peak = std::max ({ peak, std::abs (l), std::abs (r) }); });
+    EXPECT_GT (peak, 0.7f);
 }

@@ -91,8 +91,8 @@ TEST (Processor, DryRingHoldsTheLongestDelayAtEveryRate)
 
 TEST (Processor, ReportsTheLatencyOfTheChainAtEveryRate)
 {
-    // Resonance FFT size.
-    const std::pair<double, int> cases[] = { { 44100.0, 2048 }, { 48000.0, 2048 }, { 96000.0, 4096 } };
+    // Maximizer look-ahead + 5, plus the resonance FFT size.
+    const std::pair<double, int> cases[] = { { 44100.0, 270 + 2048 }, { 48000.0, 293 + 2048 }, { 96000.0, 581 + 4096 } };
     for (const auto& [rate, expected] : cases)
     {
         XeloMasterProcessor processor;

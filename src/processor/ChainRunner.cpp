@@ -68,13 +68,21 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
     // Modules whose classes are not built yet pass the signal through.
     switch (id)
     {
-        case 0:  break; // Equalizer
+        case 0: // Equalizer
+            if (n >= 1 && paramRefs.power[0]->isOn())
+                processEqualizer (left, right, n);
+            break;
         case 1:  runSkippable (lowEnd, id, left, right, n); break;
         case 2:  runSkippable (multibandDynamics, id, left, right, n); break;
         case 3:  break; // Exciter
-        case 4:  break; // Imager
+        case 4: // Imager
+            if (n >= 1 && paramRefs.power[4]->isOn())
+                processImager (left, right, n);
+            break;
         case 5:  break; // Clipper
-        case 6:  break; // Maximizer
+        case 6: // Maximizer
+            maximizer.process (left, right, n, paramRefs.power[6]->isOn());
+            break;
         case 7: // Match EQ
         {
             // Skipped while off; back on, it must not replay the filter states it stopped with.

@@ -34,10 +34,6 @@ void XeloMasterProcessor::updateDspParameters()
     updateMaximizer();
 }
 
-void XeloMasterProcessor::updateEqualizer()
-{
-}
-
 void XeloMasterProcessor::updateDynamics()
 {
     const auto& p = paramRefs.dyn;
@@ -53,10 +49,6 @@ void XeloMasterProcessor::updateDynamics()
 }
 
 void XeloMasterProcessor::updateExciter()
-{
-}
-
-void XeloMasterProcessor::updateImager()
 {
 }
 
@@ -122,5 +114,8 @@ void XeloMasterProcessor::updateMatchEq()
 
 void XeloMasterProcessor::updateMaximizer()
 {
+    const auto& p = paramRefs.max;
+    maximizer.setParameters (p.ceiling.get(), p.release.get(), p.mode.index(), p.truePeak.isOn(), p.link.get(),
+                             p.quality.index());
 }
 }

@@ -46,22 +46,15 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     currentSampleRate = fs;
     subBlockSize = juce::jmax (32, maximumExpectedSamplesPerBlock);
 
-    // Equaliser.
-    eqSampleRate = fs;
-    for (auto& movement : eqMovement)
-        movement.store (0.0f);
-    eqAttack = (float) std::exp (-1.0 / (0.003 * fs));
-    eqRelease = (float) std::exp (-1.0 / (0.12 * fs));
-    eqDynamicCounter = 0;
+    prepareEqualizer (fs);
 
     // Multiband dynamics.
     multibandDynamics.prepare (fs);
 
     // Exciter: oversampler, module and dry path.
 
-    // Imager.
-
-    // Maximizer.
+    prepareImager (fs);
+    maximizer.prepare (fs);
 
     // Low end.
     lowEnd.prepare (fs);
@@ -127,7 +120,7 @@ int XeloMasterProcessor::computeLatency() const
     // Maximizer look-ahead + 5, the three oversamplers (each rounded) and the resonance
     // FFT size. Only prepared modules report their real delay: the oversamplers give
     // fractional figures until they are initialised, so this runs only once prepared.
-    int latency = 0;
+    int latency = maximizer.getLatency();
     latency += resonance.getLatencySamples();
     return latency;
 }

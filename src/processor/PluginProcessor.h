@@ -4,9 +4,13 @@
 
 #include "assistant/TechnoProfiles.h"
 #include "processor/BandAnalyzer.h"
+#include "processor/Crossover3.h"
+#include "processor/EqBandSettings.h"
+#include "processor/EqBandState.h"
 #include "processor/LowEnd.h"
 #include "processor/LoudnessMeter.h"
 #include "processor/MatchEq.h"
+#include "processor/Maximizer.h"
 #include "processor/ModuleOrder.h"
 #include "processor/MultibandDynamics.h"
 #include "processor/ParameterRefs.h"
@@ -90,14 +94,17 @@ private:
 public:
     // (history and link)
 
-    std::atomic<float> eqMovement[8] {};
+    static constexpr int eqBandCount = 8;
+    // Per band, the signed dynamic change in dB of the largest magnitude since the page took it.
+    std::atomic<float> eqMovement[eqBandCount] {};
     double eqSampleRate = 44100.0;
-    // (equaliser bands and their settings)
+    EqBandState eqBands[eqBandCount];
+    EqBandSettings eqSettings[eqBandCount];
     float eqAttack = 0.0f, eqRelease = 0.0f;
     int eqDynamicCounter = 0;
 
     MultibandDynamics multibandDynamics;
-    // (maximizer)
+    Maximizer maximizer;
     LowEnd lowEnd;
     // (clipper)
     Transients transients;
@@ -122,7 +129,12 @@ public:
 
     // (exciter)
 
-    // (imager state)
+    double imagerSampleRate = 44100.0;
+    Crossover3 imagerCrossover;
+    BiquadSection monoBassFilter[2]; // in series: a fourth-order Linkwitz-Riley high-pass on the side
+    float imagerWidths[3] { 1.0f, 1.0f, 1.0f }; // low, mid, high; 1 leaves a band as it is
+    bool monoBassOn = false;
+    float monoBassFreq = -1.0f; // -1: not designed yet
 
     juce::Random ditherRandom;
     float shapingErrors[2][2] {};
@@ -186,6 +198,12 @@ private:
     void applyDither (float* samples, int n, int channel, float step, bool shaped) noexcept;
     void applyStreamingPreview (float* left, float* right, int n, bool offline);
     void applyMonitoring (float* left, float* right, int n, int writePos, int dryDelay, bool offline, float inputGainDb);
+
+    void prepareEqualizer (double sampleRate);
+    void processEqualizer (float* left, float* right, int n) noexcept;
+    void updateEqualizerDynamics() noexcept;
+    void prepareImager (double sampleRate);
+    void processImager (float* left, float* right, int n) noexcept;
 
     // Parameter update, one group per module, in the order they run.
     void updateEqualizer();
