@@ -461,3 +461,87 @@ TEST_F (QuietChain, EveryModuleOffDelaysTheInputByExactlyTheLatency)
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ (out[i], i < (size_t) latency ? 0.0f : in[i - (size_t) latency]) << i;
 }
+
+namespace
+{
+// A stereo 1 kHz sine measures close to its peak level in LUFS.
+void playSine (XeloMasterProcessor& processor, float peakDb, double seconds)
+{
+    const float amplitude = std::pow (10.0f, peakDb / 20.0f);
+    run (processor, (int) (seconds * 48000.0), 480,
+         [=] (int i, int) { return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0); },
+         [] (int, float, float) {});
+}
+}
+
+TEST_F (QuietChain, LevelMatchBringsMasterAndReferenceToTheOriginal)
+{
+    setParameter (processor, "input_gain", 3.0f);
+    prepare (48000.0);
+    processor.levelMatch.store (true);
+
+    // An original too quiet to judge keeps the last gains.
+    processor.masterMatchDb = 2.5f;
+    playSine (processor, -75.0f, 3.5);
+    EXPECT_EQ (processor.masterMatchDb, 2.5f);
+    EXPECT_EQ (processor.levelMatchGainDb.load(), 2.5f);
+
+    // Original -10 LUFS before the input gain, master -7: down by 3 dB.
+    playSine (processor, -10.0f, 3.5);
+    EXPECT_NEAR (processor.masterMatchDb, -3.0f, 0.15f);
+    EXPECT_NEAR (processor.levelMatchGainDb.load(), -3.0f, 0.15f);
+
+    // A master 40 dB below the original is lifted by no more than 6 dB.
+    setParameter (processor, "input_gain", -24.0f);
+    setParameter (processor, "output_gain", -16.0f);
+    playSine (processor, -10.0f, 3.5);
+    EXPECT_FLOAT_EQ (processor.masterMatchDb, 6.0f);
+
+    // The reference is matched to the original by its own loudness, heard only as source 2.
+    processor.referenceLoudness.store (-4.0f);
+    processor.monitorSource.store (2);
+    playSine (processor, -10.0f, 0.1);
+    EXPECT_NEAR (processor.referenceMatchDb, -6.0f, 0.15f);
+    EXPECT_NEAR (processor.levelMatchGainDb.load(), -6.0f, 0.15f);
+    processor.referenceLoudness.store (-75.0f);
+    playSine (processor, -10.0f, 0.1);
+    EXPECT_NEAR (processor.referenceMatchDb, -6.0f, 0.15f);
+
+    processor.monitorSource.store (1);
+    playSine (processor, -10.0f, 0.1);
+    EXPECT_EQ (processor.levelMatchGainDb.load(), 0.0f);
+
+    // Switched off: no gain, but the measured gains are kept for later.
+    processor.monitorSource.store (0);
+    processor.levelMatch.store (false);
+    playSine (processor, -10.0f, 0.1);
+    EXPECT_EQ (processor.levelMatchGainDb.load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.masterMatchDb, 6.0f);
+}
+
+TEST_F (QuietChain, StreamingPreviewRampsOver300Milliseconds)
+{
+    // A tone at half the sample rate shows the gain in every sample's magnitude.
+    prepare (48000.0);
+    const float amplitude = 0.05f;
+    const auto tone = [=] (int i, int) { return (i & 1) ? -amplitude : amplitude; };
+    run (processor, 48000, 480, tone, [] (int, float, float) {});
+    // Measured afresh on the steady tone alone, so the preview gain holds still.
+    processor.outputMeter.requestReset();
+    run (processor, 48000, 480, tone, [] (int, float, float) {});
+
+    processor.streamingService.store (1);
+    const float measured = processor.outputMeter.integrated.load();
+    const float expectedDb = XeloMasterProcessor::streamingPreviewGainDb (1, measured, measured,
+                                                                          processor.outputMeter.truePeak.load());
+    ASSERT_NE (expectedDb, 0.0f);
+
+    const int ramp = 14400;
+    std::vector<float> gains;
+    run (processor, ramp + 960, 480, tone, [&] (int, float l, float) { gains.push_back (std::abs (l) / amplitude); });
+    EXPECT_NEAR (processor.streamingGainDb.load(), expectedDb, 0.01f);
+    const float target = std::pow (10.0f, processor.streamingGainDb.load() / 20.0f);
+    for (const int k : { 0, ramp / 2, ramp - 2 })
+        EXPECT_NEAR (gains[(size_t) k], 1.0f + (target - 1.0f) * (float) (k + 1) / (float) ramp, 2e-3f) << k;
+    EXPECT_NEAR (gains[(size_t) ramp + 100], target, 1e-4f);
+}
