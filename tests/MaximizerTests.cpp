@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -413,6 +414,27 @@ TEST (Maximizer, ProcessBeforePrepareStillHoldsTheCeiling)
     const float c = m.ceiling;
     EXPECT_EQ (left, (std::vector<float> { 0.5f, c, -c }));
     EXPECT_EQ (right, (std::vector<float> { -c, 0.1f, 0.0f }));
+}
+
+TEST (Maximizer, SamplesThatAreNotNumbersNeverPassTheLimit)
+{
+    // An infinite sample asks for a gain of 0, and infinity times 0 is not a number.
+    for (bool truePeak : { false, true })
+    {
+        xelo::Maximizer m;
+        m.prepare (44100.0);
+        apply (m, { ceilingDb, 5.0f, 0, truePeak });
+        std::vector<float> left (3000, 0.5f), right (3000, -0.5f);
+        left[100] = std::numeric_limits<float>::infinity();
+        right[700] = std::numeric_limits<float>::quiet_NaN();
+        run (m, left, right, true);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_LE (std::abs (left[i]), m.ceiling) << i;
+            ASSERT_LE (std::abs (right[i]), m.ceiling) << i;
+        }
+        EXPECT_NEAR (left.back(), 0.5f, 1e-3f); // and the gain comes back afterwards
+    }
 }
 
 TEST (Maximizer, ReleaseTimesPerMode)

@@ -28,6 +28,12 @@ float saturate (float x, float knee, float top) noexcept
     return x < 0.0f ? -shaped : shaped;
 }
 
+// The final limit. Something that is not a number would pass a plain clamp, so it becomes silence.
+float limitToCeiling (float y, float ceiling) noexcept
+{
+    return std::isnan (y) ? 0.0f : std::clamp (y, -ceiling, ceiling);
+}
+
 float gainTarget (float peak, float ceiling) noexcept
 {
     return peak > ceiling ? ceiling / peak : 1.0f;
@@ -145,8 +151,8 @@ void Maximizer::processUnprepared (float* left, float* right, int n, bool on) no
         return;
     for (int t = 0; t < n; ++t)
     {
-        left[t] = std::clamp (left[t], -ceiling, ceiling);
-        right[t] = std::clamp (right[t], -ceiling, ceiling);
+        left[t] = limitToCeiling (left[t], ceiling);
+        right[t] = limitToCeiling (right[t], ceiling);
     }
 }
 
@@ -273,7 +279,7 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
 
             float y = delayed[ch] * a;
             if (on)
-                y = std::clamp (y, -c, c);
+                y = limitToCeiling (y, c);
             outputs[ch][t] = y;
 
             lowestGain = a > 0.0f ? std::min (lowestGain, a) : 0.0f;
