@@ -151,44 +151,56 @@ TEST_F (QuietChain, DitherPutsEverySampleOnTheBitGrid)
 
 TEST_F (QuietChain, DitherDrawsLeftThenRightInEverySubBlock)
 {
-    for (const int shape : { 0, 1 })
+    // Silence in, so the output is the dither alone; its draw order shows how the block was split.
+    struct Case
     {
-        XeloMasterProcessor fresh;
-        switchAllModulesOff (fresh);
-        setParameter (fresh, "dither_on", 1.0f);
-        setParameter (fresh, "dither_shape", (float) shape);
-        fresh.prepareToPlay (44100.0, 512);
-        fresh.ditherRandom.setSeed (1234);
+        int preparedBlock, bufferSize;
+        std::vector<int> subBlocks;
+    };
+    const Case cases[] = { { 512, 1000, { 512, 488 } }, { 512, 100, { 100 } }, { 16, 64, { 32, 32 } } };
+    for (const auto& c : cases)
+        for (const int shape : { 0, 1 })
+        {
+            XeloMasterProcessor fresh;
+            switchAllModulesOff (fresh);
+            setParameter (fresh, "dither_on", 1.0f);
+            setParameter (fresh, "dither_shape", (float) shape);
+            fresh.prepareToPlay (44100.0, c.preparedBlock);
+            fresh.ditherRandom.setSeed (1234);
 
-        // Silence in: the output is the dither alone. One block of 1000 runs as 512 + 488.
-        juce::AudioBuffer<float> buffer (2, 1000);
-        buffer.clear();
-        juce::MidiBuffer midi;
-        fresh.processBlock (buffer, midi);
+            juce::AudioBuffer<float> buffer (2, c.bufferSize);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            fresh.processBlock (buffer, midi);
 
-        juce::Random reference (1234);
-        const float q = 1.0f / 32768.0f;
-        float errors[2][2] {};
-        for (const auto& [start, n] : { std::pair { 0, 512 }, std::pair { 512, 488 } })
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = start; i < start + n; ++i)
-                {
-                    const float u1 = reference.nextFloat();
-                    const float u2 = reference.nextFloat();
-                    float expected;
-                    if (shape == 0)
-                        expected = std::round (0.0f / q + (u1 - u2)) * q;
-                    else
+            juce::Random reference (1234);
+            const float q = 1.0f / 32768.0f;
+            float errors[2][2] {};
+            int start = 0;
+            for (const int n : c.subBlocks)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = start; i < start + n; ++i)
                     {
-                        auto& e = errors[ch];
-                        const float x = 0.0f - (1.2f * e[0] - 0.4f * e[1]);
-                        e[1] = e[0];
-                        expected = std::round (x / q + (u1 - u2)) * q;
-                        e[0] = expected - x;
+                        const float u1 = reference.nextFloat();
+                        const float u2 = reference.nextFloat();
+                        float expected;
+                        if (shape == 0)
+                            expected = std::round (0.0f / q + (u1 - u2)) * q;
+                        else
+                        {
+                            auto& e = errors[ch];
+                            const float x = 0.0f - (1.2f * e[0] - 0.4f * e[1]);
+                            e[1] = e[0];
+                            expected = std::round (x / q + (u1 - u2)) * q;
+                            e[0] = expected - x;
+                        }
+                        ASSERT_EQ (buffer.getSample (ch, i), expected)
+                            << "block " << c.bufferSize << " shape " << shape << " ch " << ch << " i " << i;
                     }
-                    ASSERT_EQ (buffer.getSample (ch, i), expected) << "shape " << shape << " ch " << ch << " i " << i;
-                }
-    }
+                start += n;
+            }
+        }
 }
 
 TEST_F (QuietChain, NoiseShapingRecoversFromABadError)
