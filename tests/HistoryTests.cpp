@@ -1,4 +1,5 @@
 #include "kit/BrennHistory.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -321,5 +322,30 @@ TEST_F (HistoryTest, ResetReleasesAGestureThatNeverEnded)
     history.doReset();
     edit (0, 0.2f);
     EXPECT_EQ (history.undoList.size(), 1u);
+}
+// The processor's own history watches every parameter; a program change is one step.
+TEST (ProcessorHistory, CoversEveryParameterAndAProgramChangeIsOneStep)
+{
+    xelo::XeloMasterProcessor processor;
+    auto& history = processor.history;
+    history.stopTimer();
+    processor.link.stopTimer();
+
+    EXPECT_EQ (history.params.size(), (size_t) processor.getParameters().size());
+    EXPECT_EQ (history.current.size(), history.params.size());
+    EXPECT_EQ (processor.link.name, "Torlyn Mastering");
+
+    const auto before = history.capture();
+    processor.setCurrentProgram (processor.getNumPrograms() - 1);
+    for (int i = 0; i < 3; ++i)
+        history.timerCallback();
+    ASSERT_EQ (history.undoList.size(), 1u);
+
+    history.undo();
+    const auto after = history.capture();
+    ASSERT_EQ (after.size(), before.size());
+    // Values come back through each parameter's own range, which may move them by a rounding step.
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR (after[i], before[i], 1.0e-5f) << processor.getParameters()[(int) i]->getName (64);
 }
 } // namespace

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "assistant/TechnoProfiles.h"
+#include "kit/BrennHistory.h"
+#include "kit/BrennLink.h"
 #include "processor/BandAnalyzer.h"
 #include "processor/Crossover3.h"
 #include "processor/EqBandSettings.h"
@@ -92,7 +94,9 @@ private:
     ParameterRefs paramRefs;
 
 public:
-    // (history and link)
+    // Built after the parameters exist and destroyed before them.
+    qv::BrennHistory history { *this };
+    qv::BrennLink link { "Torlyn Mastering" };
 
     static constexpr int eqBandCount = 8;
     // Per band, the signed dynamic change in dB of the largest magnitude since the page took it.
