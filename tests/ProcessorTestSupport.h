@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 namespace xelo::test
 {
 // Sets a parameter in real units the way a host or a control would.
@@ -45,5 +49,180 @@ void run (XeloMasterProcessor& processor, int total, int block, Source&& source,
 inline void runSilence (XeloMasterProcessor& processor, int total, int block = 512)
 {
     run (processor, total, block, [] (int, int) { return 0.0f; }, [] (int, float, float) {});
+}
+
+// Every module switched on with settings that make it work on the signal, the Maximizer at
+// its default ceiling with true peak on. Call before prepareToPlay; the Match EQ's curve is
+// handed over too, so that its bells are live.
+inline void switchEveryModuleOn (XeloMasterProcessor& processor)
+{
+    const std::pair<const char*, float> settings[] = {
+        { "eq_on", 1 }, { "le_on", 1 }, { "dyn_on", 1 }, { "exc_on", 1 }, { "img_on", 1 }, { "clip_on", 1 },
+        { "max_on", 1 }, { "match_on", 1 }, { "res_on", 1 }, { "tr_on", 1 }, { "tape_on", 1 }, { "vc_on", 1 },
+        { "max_threshold", -6 }, { "max_truepeak", 1 },
+        { "le_punch", 40 }, { "le_sustain", -20 }, { "le_sub", 2 }, { "le_harm", 30 },
+        { "dyn1_thresh", -30 }, { "dyn2_thresh", -30 }, { "dyn3_thresh", -30 },
+        { "exc1_amount", 30 }, { "exc2_amount", 30 }, { "exc3_amount", 30 },
+        { "img1_width", -50 }, { "img3_width", 40 }, { "img_mono_on", 1 },
+        { "clip_drive", 3 }, { "clip_ceiling", -1 },
+        { "tr1_attack", 50 }, { "tr2_sustain", -30 }, { "tr3_attack", -20 },
+        { "tape_drive", 60 },
+        { "vc_thresh", -30 },
+        { "res_amount", 80 },
+    };
+    for (const auto& [identifier, value] : settings)
+        setParameter (processor, identifier, value);
+
+    for (int band = 1; band <= 8; ++band)
+    {
+        const juce::String prefix = "eq" + juce::String (band) + "_";
+        setParameter (processor, prefix + "on", 1.0f);
+        setParameter (processor, prefix + "gain", band % 2 == 0 ? 3.0f : -3.0f);
+        setParameter (processor, prefix + "dyn", band % 3 == 0 ? 1.0f : 0.0f);
+    }
+
+    std::array<float, MatchEq::numSections> curve {};
+    for (int k = 0; k < MatchEq::numSections; ++k)
+        curve[(size_t) k] = 2.0f * std::sin (0.7f * (float) k);
+    processor.matchEq.handOver (curve);
+}
+
+// The nine modules with a channel choice.
+inline const char* const channelChoices[] = { "le_chan", "dyn_chan", "exc_chan", "clip_chan", "tr_chan",
+                                              "tape_chan", "vc_chan", "res_chan", "match_chan" };
+
+inline void setEveryChannelMode (XeloMasterProcessor& processor, int mode)
+{
+    for (const char* choice : channelChoices)
+        setParameter (processor, choice, (float) mode);
+    for (int band = 1; band <= 8; ++band)
+        setParameter (processor, "eq" + juce::String (band) + "_chan", (float) mode);
+}
+
+// Test material: stereo, left and right arrays of the same length.
+struct Stereo
+{
+    std::vector<float> left, right;
+    int size() const { return (int) left.size(); }
+};
+
+// Pink noise (-3 dB per octave) from a seeded generator, scaled to the given peak.
+inline Stereo pinkNoise (int total, float peak, int seed = 3)
+{
+    Stereo out { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+    juce::Random random (seed);
+    for (auto* channel : { &out.left, &out.right })
+    {
+        double b[7] {};
+        float largest = 1.0e-9f;
+        for (auto& sample : *channel)
+        {
+            const double white = random.nextFloat() * 2.0 - 1.0;
+            b[0] = 0.99886 * b[0] + white * 0.0555179;
+            b[1] = 0.99332 * b[1] + white * 0.0750759;
+            b[2] = 0.96900 * b[2] + white * 0.1538520;
+            b[3] = 0.86650 * b[3] + white * 0.3104856;
+            b[4] = 0.55000 * b[4] + white * 0.5329522;
+            b[5] = -0.7616 * b[5] - white * 0.0168980;
+            sample = (float) (b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362);
+            b[6] = white * 0.115926;
+            largest = std::max (largest, std::abs (sample));
+        }
+        for (auto& sample : *channel)
+            sample *= peak / largest;
+    }
+    return out;
+}
+
+// A four-on-the-floor kick at 128 BPM over an offbeat saw bass and a little hi-hat noise,
+// scaled to the given peak: dense lows and sharp attacks, the kind of loop a limiter meets.
+inline Stereo kickAndBass (int total, double rate, float peak, int seed = 5)
+{
+    Stereo out { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+    const int beat = (int) std::lround (rate * 60.0 / 128.0);
+    juce::Random random (seed);
+    double kickPhase = 0.0, bassPhase = 0.0;
+    float largest = 1.0e-9f;
+    for (int i = 0; i < total; ++i)
+    {
+        const int inBeat = i % beat;
+        const double t = inBeat / rate;
+        if (inBeat == 0)
+            kickPhase = 0.0;
+        const double kickFrequency = 45.0 + 110.0 * std::exp (-t * 30.0);
+        kickPhase += 2.0 * juce::MathConstants<double>::pi * kickFrequency / rate;
+        const double kick = std::sin (kickPhase) * std::exp (-t * 6.0);
+
+        // Bass on the offbeat, a detuned saw pair a fifth apart in the two channels.
+        const double offbeat = std::fmod (t + 0.5 * beat / rate, (double) beat / rate);
+        const double bassEnvelope = offbeat < 0.2 ? std::exp (-offbeat * 8.0) : 0.0;
+        bassPhase += 55.0 / rate;
+        const double sawL = 2.0 * (bassPhase - std::floor (bassPhase)) - 1.0;
+        const double sawR = 2.0 * (bassPhase * 1.5 - std::floor (bassPhase * 1.5)) - 1.0;
+
+        const double hat = (inBeat > beat / 2 && inBeat < beat / 2 + (int) (0.03 * rate))
+                               ? (random.nextFloat() * 2.0 - 1.0) * 0.15
+                               : 0.0;
+        out.left[(size_t) i] = (float) (0.8 * kick + 0.35 * bassEnvelope * sawL + hat);
+        out.right[(size_t) i] = (float) (0.8 * kick + 0.35 * bassEnvelope * sawR - hat);
+        largest = std::max ({ largest, std::abs (out.left[(size_t) i]), std::abs (out.right[(size_t) i]) });
+    }
+    for (auto* channel : { &out.left, &out.right })
+        for (auto& sample : *channel)
+            sample *= peak / largest;
+    return out;
+}
+
+// Largest magnitude of a signal read at four times its rate, interpolated with a Kaiser-windowed
+// sinc of 64 taps per phase: a true-peak reading independent of the processor's own detector.
+inline float truePeak4x (const std::vector<float>& x)
+{
+    constexpr int factor = 4, half = 32;
+    static const auto taps = []
+    {
+        std::vector<std::vector<double>> phases (factor, std::vector<double> (2 * half));
+        const double beta = 9.0;
+        auto bessel = [] (double v)
+        {
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 30; ++k)
+            {
+                term *= (v / (2.0 * k)) * (v / (2.0 * k));
+                sum += term;
+            }
+            return sum;
+        };
+        for (int p = 0; p < factor; ++p)
+            for (int k = 0; k < 2 * half; ++k)
+            {
+                // Tap k weighs x[n + k - half + 1] for the point n + p / factor.
+                const double d = (double) (k - half + 1) - (double) p / factor;
+                const double sinc = d == 0.0 ? 1.0 : std::sin (juce::MathConstants<double>::pi * d)
+                                                          / (juce::MathConstants<double>::pi * d);
+                const double r = d / (double) half;
+                const double window = std::abs (r) >= 1.0 ? 0.0 : bessel (beta * std::sqrt (1.0 - r * r)) / bessel (beta);
+                phases[(size_t) p][(size_t) k] = sinc * window;
+            }
+        return phases;
+    }();
+
+    const int n = (int) x.size();
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        largest = std::max (largest, (double) std::abs (x[(size_t) i]));
+        for (int p = 1; p < factor; ++p)
+        {
+            double sum = 0.0;
+            for (int k = 0; k < 2 * half; ++k)
+            {
+                const int j = i + k - half + 1;
+                if (j >= 0 && j < n)
+                    sum += taps[(size_t) p][(size_t) k] * x[(size_t) j];
+            }
+            largest = std::max (largest, std::abs (sum));
+        }
+    }
+    return (float) largest;
 }
 }
