@@ -14,12 +14,14 @@ void raisePeak (float& peak, float sample) noexcept
         peak = magnitude;
 }
 
-// Non-finite input would poison every recursive filter state downstream until the next prepare.
-void replaceNonFinite (float* samples, int n) noexcept
+// Non-finite input would poison every recursive filter state downstream until the next prepare,
+// and absurd magnitudes (far beyond any real signal) would hold the envelopes down for seconds.
+constexpr float inputLimit = 1000.0f; // +60 dBFS
+
+void sanitiseInput (float* samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        if (! std::isfinite (samples[i]))
-            samples[i] = 0.0f;
+        samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-inputLimit, inputLimit, samples[i]) : 0.0f;
 }
 }
 
@@ -68,8 +70,8 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         float* const R = right + start;
         const int w = dryRing.writePos;
 
-        replaceNonFinite (L, n);
-        replaceNonFinite (R, n);
+        sanitiseInput (L, n);
+        sanitiseInput (R, n);
 
         for (int i = 0; i < n; ++i)
         {

@@ -238,7 +238,9 @@ void ResonanceTamer::computeFrame() noexcept
             weight = (edgeFactor * highEdge - f) / ((edgeFactor - 1.0f) * highEdge);
         weight = juce::jlimit (0.0f, 1.0f, weight);
 
-        cut[(size_t) l] = weight * std::min (std::max (excess, 0.0f), maxCutDb) * amount;
+        // A level that overflowed leaves no number to compare: no cut, rather than a NaN that
+        // the smoothing would keep for good.
+        cut[(size_t) l] = excess > 0.0f ? weight * std::min (excess, maxCutDb) * amount : 0.0f;
     }
 
     float display[numDisplayBands] = {};
