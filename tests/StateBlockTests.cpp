@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 juce::MemoryBlock blockFromText (const juce::String& xml)
@@ -420,4 +422,32 @@ TEST (ProcessorState, TagCaseOldBlocksAndLegacyProperties)
         EXPECT_FLOAT_EQ (valueOf (p, xelo::id::inputGain), 0.0f);
         EXPECT_EQ (xmlOf (p)->getNumChildElements(), 177);
     }
+}
+
+TEST (ProcessorState, RestoreResetsTheHistory)
+{
+    xelo::XeloMasterProcessor source;
+    set (source, xelo::id::inputGain, 2.0f);
+    const auto block = stateOf (source);
+
+    xelo::XeloMasterProcessor p;
+    set (p, xelo::id::outputGain, -1.0f);
+    for (int tick = 0; tick < 3; ++tick)
+        p.history.timerCallback();
+    ASSERT_EQ (p.history.undoList.size(), 1u);
+
+    restore (p, block);
+    EXPECT_TRUE (p.history.undoList.empty());
+    EXPECT_TRUE (p.history.redoList.empty());
+    EXPECT_FALSE (p.history.pending);
+
+    // From another thread the reset waits for the history's next tick.
+    set (p, xelo::id::outputGain, -3.0f);
+    for (int tick = 0; tick < 3; ++tick)
+        p.history.timerCallback();
+    ASSERT_EQ (p.history.undoList.size(), 1u);
+    std::thread ([&] { restore (p, block); }).join();
+    EXPECT_TRUE (p.history.resetRequested.load());
+    p.history.timerCallback();
+    EXPECT_TRUE (p.history.undoList.empty());
 }

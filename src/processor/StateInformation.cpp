@@ -184,5 +184,8 @@ void XeloMasterProcessor::setStateInformation (const void* data, int sizeInBytes
     parameters.replaceState (tree);
 
     triggerAsyncUpdate();
+
+    // A restored session is a new starting point: nothing before it can be undone into.
+    history.requestReset();
 }
 }
