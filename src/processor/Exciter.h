@@ -1,0 +1,56 @@
+#pragma once
+
+#include "processor/Crossover3.h"
+#include "processor/DelayedDry.h"
+#include "processor/OversampledFrame.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace xelo
+{
+/** Three-band harmonic exciter, 2x oversampled: each band is driven into its own curve and
+    blended back by its amount, then the bands are summed and freed of DC. It always runs,
+    switched on or off, and fades against its latency-matched dry path. */
+class Exciter
+{
+public:
+    juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    DelayedDry dry;
+    Crossover3 crossover;
+    float amount[3] { 0.0f, 0.0f, 0.0f }; // low, mid, high
+    float drive[3] { 1.0f, 1.0f, 1.0f };
+    int curve[3] { 0, 0, 0 };             // 0 Warm, 1 Tube, 2 Tape, 3 Retro
+    float mix = 1.0f;
+    float dcCoefficient = 0.999f;
+    float dcInput[2] { 0.0f, 0.0f };
+    float dcOutput[2] { 0.0f, 0.0f };
+    bool processFirst = true;
+    bool processSecond = true;
+
+    /** Off the audio thread: the oversampler, the crossover at twice the rate and the dry path. */
+    void prepare (double sampleRate, int maxBlock);
+
+    /** Converts the parameter values (real units) once per block; band order low, mid, high. */
+    void setParameters (float lowerEdge, float upperEdge, float mixPercent, const float (&amountPercent)[3],
+                        const int (&mode)[3], int channelMode) noexcept;
+
+    /** Whether the runner hands over mid and side instead of left and right. */
+    void setSignalForm (bool midAndSide) noexcept { frame.requestedMidSide = midAndSide; }
+
+    /** Processes n samples of both paths in place; `on` is the power switch. */
+    void process (float* left, float* right, int n, bool on) noexcept;
+
+    /** One oversampled sample of path 0 or 1. */
+    float processSample (int channel, float x) noexcept;
+
+    /** The curve of a band for a driven sample. */
+    static float shape (int curveIndex, float h) noexcept;
+
+    int getLatencySamples() const noexcept { return dry.delay; }
+
+private:
+    void resetStates() noexcept;
+
+    FrameState frame;
+};
+}
