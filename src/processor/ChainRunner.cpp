@@ -50,7 +50,11 @@ void XeloMasterProcessor::runAlwaysOn (Module& module, int id, float* left, floa
 {
     const bool on = paramRefs.power[id]->isOn();
 
-    if (paramRefs.channel[id]->index() == 0)
+    // The choice is read once, so the form the module is told matches what it gets.
+    const bool midSide = paramRefs.channel[id]->index() != 0;
+    module.setSignalForm (midSide);
+
+    if (! midSide)
     {
         module.process (left, right, n, on);
         return;
@@ -74,12 +78,12 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
             break;
         case 1:  runSkippable (lowEnd, id, left, right, n); break;
         case 2:  runSkippable (multibandDynamics, id, left, right, n); break;
-        case 3:  break; // Exciter
+        case 3:  runAlwaysOn (exciter, id, left, right, n); break;
         case 4: // Imager
             if (n >= 1 && paramRefs.power[4]->isOn())
                 processImager (left, right, n);
             break;
-        case 5:  break; // Clipper
+        case 5:  runAlwaysOn (clipper, id, left, right, n); break;
         case 6: // Maximizer
             maximizer.process (left, right, n, paramRefs.power[6]->isOn());
             break;
@@ -113,7 +117,7 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
             break;
         }
         case 9:  runSkippable (transients, id, left, right, n); break;
-        case 10: break; // Tape
+        case 10: runAlwaysOn (tape, id, left, right, n); break;
         case 11: runSkippable (vintageComp, id, left, right, n); break;
         default: break;
     }

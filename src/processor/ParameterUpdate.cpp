@@ -50,6 +50,15 @@ void XeloMasterProcessor::updateDynamics()
 
 void XeloMasterProcessor::updateExciter()
 {
+    const auto& p = paramRefs.exc;
+    float amounts[3];
+    int modes[3];
+    for (int band = 0; band < 3; ++band)
+    {
+        amounts[band] = p.bands[band].amount.get();
+        modes[band] = p.bands[band].mode.index();
+    }
+    exciter.setParameters (p.xover1.get(), p.xover2.get(), p.mix.get(), amounts, modes, p.chan.index());
 }
 
 void XeloMasterProcessor::updateLowEnd()
@@ -65,6 +74,8 @@ void XeloMasterProcessor::updateLowEnd()
 
 void XeloMasterProcessor::updateClipper()
 {
+    const auto& p = paramRefs.clip;
+    clipper.setParameters (p.drive.get(), p.ceiling.get(), p.soft.get(), p.chan.index());
 }
 
 void XeloMasterProcessor::updateTransients()
@@ -81,6 +92,8 @@ void XeloMasterProcessor::updateTransients()
 
 void XeloMasterProcessor::updateTape()
 {
+    const auto& p = paramRefs.tape;
+    tape.setParameters (p.drive.get(), p.speed.index(), p.bump.get(), p.high.get(), p.mix.get(), p.chan.index());
 }
 
 void XeloMasterProcessor::updateVintageComp()

@@ -51,7 +51,8 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // Multiband dynamics.
     multibandDynamics.prepare (fs);
 
-    // Exciter: oversampler, module and dry path.
+    // Exciter: oversampler for sub-blocks, crossover at twice the rate, dry path.
+    exciter.prepare (fs, subBlockSize);
 
     prepareImager (fs);
     maximizer.prepare (fs);
@@ -59,12 +60,14 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     // Low end.
     lowEnd.prepare (fs);
 
-    // Clipper: oversampler, meter and dry path.
+    // Clipper: oversampler for sub-blocks, meter and dry path.
+    clipper.prepare (fs, subBlockSize);
 
     // Transients.
     transients.prepare (fs);
 
-    // Tape: oversampler, module, meter and dry path.
+    // Tape: oversampler for sub-blocks, filters at twice the rate, meter and dry path.
+    tape.prepare (fs, subBlockSize);
 
     // Vintage comp.
     vintageComp.prepare (fs);
@@ -121,6 +124,7 @@ int XeloMasterProcessor::computeLatency() const
     // FFT size. Only prepared modules report their real delay: the oversamplers give
     // fractional figures until they are initialised, so this runs only once prepared.
     int latency = maximizer.getLatency();
+    latency += exciter.getLatencySamples() + clipper.getLatencySamples() + tape.getLatencySamples();
     latency += resonance.getLatencySamples();
     return latency;
 }

@@ -6,9 +6,11 @@
 #include "kit/BrennHistory.h"
 #include "kit/BrennLink.h"
 #include "processor/BandAnalyzer.h"
+#include "processor/Clipper.h"
 #include "processor/Crossover3.h"
 #include "processor/EqBandSettings.h"
 #include "processor/EqBandState.h"
+#include "processor/Exciter.h"
 #include "processor/LowEnd.h"
 #include "processor/LoudnessMeter.h"
 #include "processor/MatchEq.h"
@@ -18,6 +20,7 @@
 #include "processor/ParameterRefs.h"
 #include "processor/ResonanceTamer.h"
 #include "processor/ScopeBuffer.h"
+#include "processor/Tape.h"
 #include "processor/Transients.h"
 #include "processor/VintageComp.h"
 
@@ -110,9 +113,9 @@ public:
     MultibandDynamics multibandDynamics;
     Maximizer maximizer;
     LowEnd lowEnd;
-    // (clipper)
+    Clipper clipper;
     Transients transients;
-    // (tape)
+    Tape tape;
     VintageComp vintageComp;
 
     ResonanceTamer resonance;
@@ -131,7 +134,7 @@ public:
     std::atomic<int> streamingService { 0 };
     std::atomic<float> streamingGainDb { 0.0f };
 
-    // (exciter)
+    Exciter exciter;
 
     double imagerSampleRate = 44100.0;
     Crossover3 imagerCrossover;
