@@ -174,18 +174,19 @@ inline Stereo kickAndBass (int total, double rate, float peak, int seed = 5)
 }
 
 // Largest magnitude of a signal read at four times its rate, interpolated with a Kaiser-windowed
-// sinc of 64 taps per phase: a true-peak reading independent of the processor's own detector.
+// sinc of 256 taps per phase (flat to within 0.01 dB up to about 0.48 of the rate): a true-peak
+// reading independent of the processor's own detector.
 inline float truePeak4x (const std::vector<float>& x)
 {
-    constexpr int factor = 4, half = 32;
+    constexpr int factor = 4, half = 128;
     static const auto taps = []
     {
         std::vector<std::vector<double>> phases (factor, std::vector<double> (2 * half));
-        const double beta = 9.0;
+        const double beta = 10.0;
         auto bessel = [] (double v)
         {
             double sum = 1.0, term = 1.0;
-            for (int k = 1; k < 30; ++k)
+            for (int k = 1; k < 60; ++k)
             {
                 term *= (v / (2.0 * k)) * (v / (2.0 * k));
                 sum += term;
@@ -206,23 +207,21 @@ inline float truePeak4x (const std::vector<float>& x)
         return phases;
     }();
 
+    // Points near either end, where the interpolator would see the signal cut off, are skipped.
     const int n = (int) x.size();
     double largest = 0.0;
     for (int i = 0; i < n; ++i)
-    {
         largest = std::max (largest, (double) std::abs (x[(size_t) i]));
+    for (int i = half; i + half < n; ++i)
         for (int p = 1; p < factor; ++p)
         {
+            const double* h = taps[(size_t) p].data();
+            const float* window = x.data() + i - half + 1;
             double sum = 0.0;
             for (int k = 0; k < 2 * half; ++k)
-            {
-                const int j = i + k - half + 1;
-                if (j >= 0 && j < n)
-                    sum += taps[(size_t) p][(size_t) k] * x[(size_t) j];
-            }
+                sum += h[k] * window[k];
             largest = std::max (largest, std::abs (sum));
         }
-    }
     return (float) largest;
 }
 }
