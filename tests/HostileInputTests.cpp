@@ -60,6 +60,8 @@ std::vector<float> publishedValues (XeloMasterProcessor& p)
     values.push_back (p.lowEnd.activityDb.load());
     values.push_back (p.vintageComp.gainReductionDb.load());
     values.push_back (p.maximizer.gainReductionDb.load());
+    values.push_back (p.clipper.overCeilingDb.load());
+    values.push_back (p.tape.saturationLevel.load());
     values.push_back (p.levelMatchGainDb.load());
     values.push_back (p.streamingGainDb.load());
     values.push_back (p.referencePosition.load());
