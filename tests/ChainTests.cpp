@@ -133,3 +133,32 @@ TEST (ChainRunner, SwitchedOffModulesPassTheSignalUntouched)
     EXPECT_EQ (l2, l);
     EXPECT_EQ (r2, r);
 }
+
+TEST (ChainRunner, MidOnlyLeavesAMonoSignalMono)
+{
+    // Only the mid is processed and the side (here silence) is handed back, so left and right stay equal.
+    const std::pair<const char*, const char*> modules[] = {
+        { "le_on", "le_chan" },       { "dyn_on", "dyn_chan" }, { "exc_on", "exc_chan" },   { "clip_on", "clip_chan" },
+        { "match_on", "match_chan" }, { "res_on", "res_chan" }, { "tr_on", "tr_chan" },     { "tape_on", "tape_chan" },
+        { "vc_on", "vc_chan" },
+    };
+    for (const auto& [power, choice] : modules)
+    {
+        XeloMasterProcessor processor;
+        xelo::test::switchAllModulesOff (processor);
+        xelo::test::setParameter (processor, power, 1.0f);
+        xelo::test::setParameter (processor, choice, 1.0f);
+        processor.prepareToPlay (44100.0, 512);
+
+        int differing = 0;
+        bool silent = true;
+        xelo::test::run (
+            processor, 22050, 512, [] (int i, int) { return 0.4f * (float) (std::sin (i * 0.03) * std::sin (i * 0.0007)); },
+            [&] (int, float l, float r) {
+                differing += l != r ? 1 : 0;
+                silent = silent && l == 0.0f;
+            });
+        EXPECT_EQ (differing, 0) << power;
+        EXPECT_FALSE (silent) << power;
+    }
+}

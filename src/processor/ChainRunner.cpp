@@ -69,7 +69,6 @@ void XeloMasterProcessor::runAlwaysOn (Module& module, int id, float* left, floa
 
 void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
 {
-    // Modules whose classes are not built yet pass the signal through.
     switch (id)
     {
         case 0: // Equalizer

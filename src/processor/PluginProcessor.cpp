@@ -48,7 +48,6 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     prepareEqualizer (fs);
 
-    // Multiband dynamics.
     multibandDynamics.prepare (fs);
 
     // Exciter: oversampler for sub-blocks, crossover at twice the rate, dry path.
@@ -57,19 +56,16 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     prepareImager (fs);
     maximizer.prepare (fs);
 
-    // Low end.
     lowEnd.prepare (fs);
 
     // Clipper: oversampler for sub-blocks, meter and dry path.
     clipper.prepare (fs, subBlockSize);
 
-    // Transients.
     transients.prepare (fs);
 
     // Tape: oversampler for sub-blocks, filters at twice the rate, meter and dry path.
     tape.prepare (fs, subBlockSize);
 
-    // Vintage comp.
     vintageComp.prepare (fs);
 
     // Resonance: a new FFT of the size for this rate.
