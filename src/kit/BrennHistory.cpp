@@ -31,23 +31,23 @@ bool BrennHistory::onMessageThread()
 
 void BrennHistory::parameterValueChanged (int, float)
 {
+    // Off the message thread only the atomic flag is touched, never the plain fields.
+    if (! onMessageThread())
+    {
+        changedElsewhere.store (true);
+        return;
+    }
+
     if (applying)
         return;
 
-    if (onMessageThread())
-    {
-        pending = true;
-        quietTicks = 0;
-    }
-    else
-    {
-        changedElsewhere.store (true);
-    }
+    pending = true;
+    quietTicks = 0;
 }
 
 void BrennHistory::parameterGestureChanged (int, bool gestureIsStarting)
 {
-    if (applying || ! onMessageThread())
+    if (! onMessageThread() || applying)
         return;
 
     openGestures = juce::jmax (0, openGestures + (gestureIsStarting ? 1 : -1));
