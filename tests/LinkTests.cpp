@@ -360,28 +360,33 @@ TEST_F (LinkTest, UntrustedFilesAreReplacedNotRead)
         oversized << "padding padding padding padding padding padding padding padding\n";
     oversized << "</Pad></BrennLink>";
 
+    const auto liveXml = live.toStdString();
+    const auto stamp = juce::String (nowMs()).toStdString();
+
     struct Case
     {
         const char* what;
-        juce::String text;
+        std::string bytes;
     };
     const Case cases[] {
         { "not XML", "this is <<< not xml at all" },
+        { "broken UTF-8", "<BrennLink><Member id=\"intruder\" name=\"\xff\xff\xff\" seen=\"" + stamp + "\"/></BrennLink>\xf0" },
+        { "instruction among the content", "<?xml version=\"1.0\"?><BrennLink>" + liveXml + "<Other>s<?x?>r</Other></BrennLink>" },
         { "cut short", "<BrennLink><Member id=\"intruder\" name=\"Intruder\" seen=\"1" },
-        { "another root", "<Other>" + live + "</Other>" },
+        { "another root", "<Other>" + liveXml + "</Other>" },
         { "self-referencing entity",
           "<?xml version=\"1.0\"?><!DOCTYPE BrennLink [<!ENTITY a \"&a;&a;\">]><BrennLink>"
-          "<Member id=\"intruder\" name=\"&a;\" seen=\"" + juce::String (nowMs()) + "\"/></BrennLink>" },
+          "<Member id=\"intruder\" name=\"&a;\" seen=\"" + stamp + "\"/></BrennLink>" },
         { "entity expansion",
           "<?xml version=\"1.0\"?><!DOCTYPE BrennLink [<!ENTITY b \"bbbbbbbbbbbbbbbbbbbbbbbb\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-          "<BrennLink><Member id=\"intruder\" name=\"&c;&c;\" seen=\"" + juce::String (nowMs()) + "\"/></BrennLink>" },
-        { "document type", "<!doctype BrennLink><BrennLink>" + live + "</BrennLink>" },
-        { "oversized", oversized },
+          "<BrennLink><Member id=\"intruder\" name=\"&c;&c;\" seen=\"" + stamp + "\"/></BrennLink>" },
+        { "document type", "<!doctype BrennLink><BrennLink>" + liveXml + "</BrennLink>" },
+        { "oversized", oversized.toStdString() },
     };
 
     for (auto& c : cases)
     {
-        writeFile (c.text);
+        file.replaceWithData (c.bytes.data(), c.bytes.size());
         auto link = makeLink();
         ASSERT_TRUE (link->update (false));
         EXPECT_TRUE (link->members.empty()) << c.what;

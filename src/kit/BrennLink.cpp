@@ -86,8 +86,24 @@ std::unique_ptr<juce::XmlElement> readLinkFile (const juce::File& file)
     if ((juce::int64) data.getSize() > BrennLink::maxFileBytes)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    // The parser steps over UTF-8 sequences by their lead byte alone, so a malformed one
+    // would carry it past the end of the text.
+    const auto size = (int) data.getSize();
+    data.append ("\0\0\0\0", 4);
+    const auto* bytes = static_cast<const char*> (data.getData());
+    if (! juce::CharPointer_UTF8::isValidString (bytes, size))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes, size);
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return {};
+
+    // A processing instruction among an element's content sends the parser round in
+    // circles: only the leading declaration is let through.
+    auto body = text.trimStart();
+    if (body.startsWith ("<?"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+    if (body.contains ("<?"))
         return {};
 
     auto xml = juce::XmlDocument::parse (text);
