@@ -557,3 +557,34 @@ TEST_F (QuietChain, StreamingPreviewRampsOver300Milliseconds)
         EXPECT_NEAR (gains[(size_t) k], 1.0f + (target - 1.0f) * (float) (k + 1) / (float) ramp, 2e-3f) << k;
     EXPECT_NEAR (gains[(size_t) ramp + 100], target, 1e-4f);
 }
+
+TEST_F (QuietChain, LimiterThresholdDrivesTheOutputStage)
+{
+    // Far below the ceiling the limiter passes the signal, so the output shows the drive alone.
+    prepare (44100.0);
+    setParameter (processor, "max_on", 1.0f);
+    setParameter (processor, "max_ceiling", 0.0f);
+    const float level = 0.01f;
+    run (processor, latency + 4096, 512, [=] (int, int) { return level; }, [] (int, float, float) {});
+
+    setParameter (processor, "max_threshold", -6.0f);
+    const int ramp = 2205;
+    std::vector<float> out;
+    run (processor, latency + ramp + 200, 512, [=] (int, int) { return level; },
+         [&] (int, float l, float) { out.push_back (l / level); });
+    // The drive sits in front of the output stage, so its ramp shows after that stage's delay.
+    const auto start = (int) (std::find_if (out.begin(), out.end(), [] (float g) { return g > 1.00001f; }) - out.begin());
+    ASSERT_LE (start, latency);
+    const float target = std::pow (10.0f, 0.3f);
+    for (const int k : { 0, ramp / 3, ramp - 2 })
+        EXPECT_NEAR (out[(size_t) (start + k)], 1.0f + (target - 1.0f) * (float) (k + 1) / (float) ramp, 1e-4f) << k;
+    EXPECT_NEAR (out[(size_t) (start + ramp - 1)], target, 1e-5f);
+    EXPECT_NEAR (out.back(), target, 1e-5f);
+
+    // Switched off, the limiter leaves the drive at 1 whatever the threshold.
+    setParameter (processor, "max_on", 0.0f);
+    out.clear();
+    run (processor, latency + ramp + 200, 512, [=] (int, int) { return level; },
+         [&] (int, float l, float) { out.push_back (l / level); });
+    EXPECT_NEAR (out.back(), 1.0f, 1e-5f);
+}
