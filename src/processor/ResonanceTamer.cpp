@@ -188,26 +188,33 @@ void ResonanceTamer::computeFrame() noexcept
     const int lastBin = std::max (half, 2) - 1;
     const int p = position; // slot of the oldest sample
 
-    for (int c = 0; c < 2; ++c)
+    // Both real paths go through one complex transform: the first as the real part, the second as the imaginary.
+    auto* packed = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[0].data());
+    auto* bins = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[1].data());
     {
-        float* spec = spectrum[c].data();
-        const float* ring = inputRing[c].data();
+        const float* ringL = inputRing[0].data();
+        const float* ringR = inputRing[1].data();
         for (int j = 0; j < size; ++j)
-            spec[j] = ring[(p + j) & mask] * window[(size_t) j];
-        std::fill (spec + size, spec + 2 * size, 0.0f);
-        fft->performRealOnlyForwardTransform (spec, true);
+        {
+            const int k = (p + j) & mask;
+            packed[j] = { ringL[k] * window[(size_t) j], ringR[k] * window[(size_t) j] };
+        }
+        fft->perform (packed, bins, false);
     }
 
-    const float* specL = spectrum[0].data();
-    const float* specR = spectrum[1].data();
     levelSums[0] = 0.0;
     for (int j = 0; j <= half; ++j)
     {
+        // Each path's bin from the packed one and its mirror.
+        const auto a = bins[j];
+        const auto b = std::conj (bins[(size - j) & mask]);
+        const auto first = (a + b) * 0.5f;
+        const auto second = (a - b) * 0.5f; // the second path's bin times i
         float energy = levelFloor;
         if (processFirst)
-            energy += specL[2 * j] * specL[2 * j] + specL[2 * j + 1] * specL[2 * j + 1];
+            energy += first.real() * first.real() + first.imag() * first.imag();
         if (processSecond)
-            energy += specR[2 * j] * specR[2 * j] + specR[2 * j + 1] * specR[2 * j + 1];
+            energy += second.real() * second.real() + second.imag() * second.imag();
         level[(size_t) j] = 10.0f * std::log10 (energy);
         levelSums[(size_t) j + 1] = levelSums[(size_t) j] + (double) level[(size_t) j];
     }
@@ -268,31 +275,37 @@ void ResonanceTamer::computeFrame() noexcept
         if (s < minAppliedCutDb)
             continue;
         const float gain = std::pow (10.0f, -s / 20.0f);
+        auto& upper = bins[size - l];
+        if (processFirst && processSecond)
+        {
+            // The same gain on both paths scales the packed bins directly.
+            bins[l] *= gain;
+            upper *= gain;
+            continue;
+        }
+
+        const auto a = bins[l];
+        const auto b = std::conj (upper);
+        auto first = (a + b) * 0.5f;
+        auto second = (a - b) * 0.5f;
         if (processFirst)
-        {
-            spectrum[0][(size_t) (2 * l)] *= gain;
-            spectrum[0][(size_t) (2 * l + 1)] *= gain;
-        }
-        if (processSecond)
-        {
-            spectrum[1][(size_t) (2 * l)] *= gain;
-            spectrum[1][(size_t) (2 * l + 1)] *= gain;
-        }
+            first *= gain;
+        else
+            second *= gain;
+        bins[l] = first + second;
+        upper = std::conj (first - second);
     }
 
-    for (int c = 0; c < 2; ++c)
-    {
-        float* spec = spectrum[c].data();
-        for (int j = 1; j < half; ++j)
-        {
-            spec[2 * (size - j)] = spec[2 * j];
-            spec[2 * (size - j) + 1] = -spec[2 * j + 1];
-        }
-        fft->performRealOnlyInverseTransform (spec);
+    fft->perform (bins, packed, true);
 
-        float* ring = outputRing[c].data();
-        for (int j = 0; j < size; ++j)
-            ring[(p + j) & mask] += spec[j] * window[(size_t) j] * 0.5f;
+    float* ringL = outputRing[0].data();
+    float* ringR = outputRing[1].data();
+    for (int j = 0; j < size; ++j)
+    {
+        const int k = (p + j) & mask;
+        const float w = window[(size_t) j] * 0.5f;
+        ringL[k] += packed[j].real() * w;
+        ringR[k] += packed[j].imag() * w;
     }
 }
 }
