@@ -31,6 +31,12 @@ void TruePeakDetector::design (int phaseCount) noexcept
             coefficients[p][k] = (float) (coefficients[p][k] / sum);
     }
 
+    for (auto& row : interleaved)
+        std::fill (std::begin (row), std::end (row), 0.0f);
+    for (int p = 0; p < P; ++p)
+        for (int k = 0; k < taps; ++k)
+            interleaved[k][p] = coefficients[p][k];
+
     phases = P;
 }
 

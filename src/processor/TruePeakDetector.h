@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace xelo
 {
 // Polyphase interpolating peak detector for a stereo signal: 12 taps per phase, the phases
@@ -10,6 +12,12 @@ struct TruePeakDetector
     static constexpr int taps = 12;
 
     float coefficients[maxPhases][taps] {};
+    // The same taps phase by phase side by side, in groups of four (the unused phases zero), so
+    // a register of phases advances together with exactly the sums of one phase at a time.
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    static constexpr int lanes = (int) Lanes::SIMDNumElements;
+    static_assert (maxPhases % lanes == 0, "whole groups of phases");
+    alignas (32) float interleaved[taps][maxPhases] {};
     float history[2][2 * taps] {}; // each sample stored twice so the newest 12 lie side by side
     int position = 0;
     int phases = 0;
@@ -26,26 +34,39 @@ struct TruePeakDetector
     {
         history[0][position] = history[0][position + taps] = l;
         history[1][position] = history[1][position + taps] = r;
-        peakL = channelPeak (history[0] + position + taps);
-        peakR = channelPeak (history[1] + position + taps);
+        peaks (history[0] + position + taps, history[1] + position + taps, peakL, peakR);
         position = position == taps - 1 ? 0 : position + 1;
     }
 
 private:
-    float channelPeak (const float* newest) const noexcept
+    void peaks (const float* newestL, const float* newestR, float& peakL, float& peakR) const noexcept
     {
-        float peak = 0.0f;
-        for (int p = 0; p < phases; ++p)
+        float largest[2] { 0.0f, 0.0f };
+        for (int first = 0; first < phases; first += lanes)
         {
-            float y = 0.0f;
+            auto yL = Lanes::expand (0.0f), yR = Lanes::expand (0.0f);
             for (int k = 0; k < taps; ++k)
-                y += coefficients[p][k] * newest[-k];
+            {
+                const auto c = Lanes::fromRawArray (interleaved[k] + first);
+                yL += c * newestL[-k];
+                yR += c * newestR[-k];
+            }
 
-            const float magnitude = y < 0.0f ? -y : y;
-            if (magnitude > peak) // a NaN never compares greater
-                peak = magnitude;
+            alignas (32) float y[2][lanes];
+            yL.copyToRawArray (y[0]);
+            yR.copyToRawArray (y[1]);
+
+            // A zero phase past the count never raises the peak, and a NaN never compares greater.
+            for (int ch = 0; ch < 2; ++ch)
+                for (int q = 0; q < lanes; ++q)
+                {
+                    const float magnitude = y[ch][q] < 0.0f ? -y[ch][q] : y[ch][q];
+                    if (magnitude > largest[ch])
+                        largest[ch] = magnitude;
+                }
         }
-        return peak;
+        peakL = largest[0];
+        peakR = largest[1];
     }
 };
 }
