@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
+#include "EveryModuleOn.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,7 @@ inline void setParameter (XeloMasterProcessor& processor, const juce::String& id
 // Switches every module off, so that the chain only delays the signal.
 inline void switchAllModulesOff (XeloMasterProcessor& processor)
 {
-    for (const char* power : { "eq_on", "le_on", "dyn_on", "exc_on", "img_on", "clip_on", "max_on", "match_on",
-                               "res_on", "tr_on", "tape_on", "vc_on" })
-        setParameter (processor, power, 0.0f);
+    ASSERT_TRUE (switchEveryModuleOff (processor));
 }
 
 // Runs `total` samples through the processor in blocks of `block`, the input made by `source`
@@ -56,35 +54,8 @@ inline void runSilence (XeloMasterProcessor& processor, int total, int block = 5
 // handed over too, so that its bells are live.
 inline void switchEveryModuleOn (XeloMasterProcessor& processor)
 {
-    const std::pair<const char*, float> settings[] = {
-        { "eq_on", 1 }, { "le_on", 1 }, { "dyn_on", 1 }, { "exc_on", 1 }, { "img_on", 1 }, { "clip_on", 1 },
-        { "max_on", 1 }, { "match_on", 1 }, { "res_on", 1 }, { "tr_on", 1 }, { "tape_on", 1 }, { "vc_on", 1 },
-        { "max_threshold", -6 }, { "max_truepeak", 1 },
-        { "le_punch", 40 }, { "le_sustain", -20 }, { "le_sub", 2 }, { "le_harm", 30 },
-        { "dyn1_thresh", -30 }, { "dyn2_thresh", -30 }, { "dyn3_thresh", -30 },
-        { "exc1_amount", 30 }, { "exc2_amount", 30 }, { "exc3_amount", 30 },
-        { "img1_width", -50 }, { "img3_width", 40 }, { "img_mono_on", 1 },
-        { "clip_drive", 3 }, { "clip_ceiling", -1 },
-        { "tr1_attack", 50 }, { "tr2_sustain", -30 }, { "tr3_attack", -20 },
-        { "tape_drive", 60 },
-        { "vc_thresh", -30 },
-        { "res_amount", 80 },
-    };
-    for (const auto& [identifier, value] : settings)
-        setParameter (processor, identifier, value);
-
-    for (int band = 1; band <= 8; ++band)
-    {
-        const juce::String prefix = "eq" + juce::String (band) + "_";
-        setParameter (processor, prefix + "on", 1.0f);
-        setParameter (processor, prefix + "gain", band % 2 == 0 ? 3.0f : -3.0f);
-        setParameter (processor, prefix + "dyn", band % 3 == 0 ? 1.0f : 0.0f);
-    }
-
-    std::array<float, MatchEq::numSections> curve {};
-    for (int k = 0; k < MatchEq::numSections; ++k)
-        curve[(size_t) k] = 2.0f * std::sin (0.7f * (float) k);
-    processor.matchEq.handOver (curve);
+    for (const auto& module : everyModuleSettings())
+        ASSERT_TRUE (switchModuleOn (processor, module)) << module.name;
 }
 
 // The nine modules with a channel choice.
