@@ -209,6 +209,9 @@ TEST (RealtimeSafety, EveryModuleInEveryChannelAndMaximizerModeProcessesWithoutH
             setParameter (processor, "eq3_gain", (float) maximizerMode - 2.0f);
             setParameter (processor, "tape_speed", (float) (maximizerMode % 3));
             setParameter (processor, "vc_mode", (float) (maximizerMode % 3));
+            setParameter (processor, "eq2_type", (float) maximizerMode);
+            setParameter (processor, "exc1_mode", (float) (maximizerMode % 4));
+            setParameter (processor, "clip_soft", 20.0f * (float) maximizerMode);
             const auto counts = countWhileProcessing (processor, 12, 512);
             EXPECT_EQ (counts.total(), 0) << "channel mode " << channelMode << ", Maximizer mode " << maximizerMode
                                           << ": " << counts;
