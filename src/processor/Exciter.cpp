@@ -43,13 +43,13 @@ void Exciter::process (float* left, float* right, int n, bool on) noexcept
     runOversampledFrame (oversampler, dry, frame, left, right, n, on, processFirst, processSecond,
                          [this] { resetStates(); },
                          [this] (juce::dsp::AudioBlock<float>& up) {
-                             const auto count = up.getNumSamples();
-                             for (int c = 0; c < 2; ++c)
-                             {
-                                 float* x = up.getChannelPointer ((size_t) c);
-                                 for (size_t i = 0; i < count; ++i)
-                                     x[i] = processSample (c, x[i]);
-                             }
+                             float* x0 = up.getChannelPointer (0);
+                             float* x1 = up.getChannelPointer (1);
+                             crossover.splitStereo (x0, x1, (int) up.getNumSamples(),
+                                                    [&] (int i, float (&b0)[3], float (&b1)[3]) {
+                                                        x0[i] = processBands (0, b0);
+                                                        x1[i] = processBands (1, b1);
+                                                    });
                          });
 }
 
@@ -68,11 +68,8 @@ float Exciter::shape (int curveIndex, float h) noexcept
     }
 }
 
-float Exciter::processSample (int channel, float x) noexcept
+float Exciter::processBands (int channel, float (&bands)[3]) noexcept
 {
-    float bands[3];
-    crossover.split (channel, x, bands[0], bands[1], bands[2]);
-
     if (channel == 0 ? frame.first : frame.second)
     {
         for (int b = 0; b < 3; ++b)

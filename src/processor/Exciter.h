@@ -40,8 +40,8 @@ public:
     /** Processes n samples of both paths in place; `on` is the power switch. */
     void process (float* left, float* right, int n, bool on) noexcept;
 
-    /** One oversampled sample of path 0 or 1. */
-    float processSample (int channel, float x) noexcept;
+    /** The bands of one oversampled sample of path 0 or 1, shaped and summed. */
+    float processBands (int channel, float (&bands)[3]) noexcept;
 
     /** The curve of a band for a driven sample. */
     static float shape (int curveIndex, float h) noexcept;

@@ -38,11 +38,9 @@ void XeloMasterProcessor::updateImager()
 void XeloMasterProcessor::processImager (float* left, float* right, int n) noexcept
 {
     const float w1 = imagerWidths[0], w2 = imagerWidths[1], w3 = imagerWidths[2];
-    for (int i = 0; i < n; ++i)
-    {
-        float lowL, midL, highL, lowR, midR, highR;
-        imagerCrossover.split (0, left[i], lowL, midL, highL);
-        imagerCrossover.split (1, right[i], lowR, midR, highR);
+    imagerCrossover.splitStereo (left, right, n, [&] (int i, const float (&l)[3], const float (&r)[3]) {
+        const float lowL = l[0], midL = l[1], highL = l[2];
+        const float lowR = r[0], midR = r[1], highR = r[2];
 
         float side = (lowL - lowR) * 0.5f * w1;
         side = side + (midL - midR) * 0.5f * w2;
@@ -56,6 +54,6 @@ void XeloMasterProcessor::processImager (float* left, float* right, int n) noexc
 
         left[i] = mid + side;
         right[i] = mid - side;
-    }
+    });
 }
 }

@@ -37,11 +37,7 @@ void Transients::process (float* first, float* second, int n) noexcept
         d.resetIfNotFinite();
 
     float blockActivity[3] {};
-    for (int i = 0; i < n; ++i)
-    {
-        float b1[3], b2[3];
-        crossover.split (0, first[i], b1[0], b1[1], b1[2]);
-        crossover.split (1, second[i], b2[0], b2[1], b2[2]);
+    crossover.splitStereo (first, second, n, [&] (int i, float (&b1)[3], float (&b2)[3]) {
 
         for (int k = 0; k < 3; ++k)
         {
@@ -58,7 +54,7 @@ void Transients::process (float* first, float* second, int n) noexcept
 
         first[i] = b1[0] + b1[1] + b1[2];
         second[i] = b2[0] + b2[1] + b2[2];
-    }
+    });
 
     for (int k = 0; k < 3; ++k)
     {
