@@ -34,6 +34,12 @@ float limitToCeiling (float y, float ceiling) noexcept
     return std::isnan (y) ? 0.0f : std::clamp (y, -ceiling, ceiling);
 }
 
+// The slot after i in a ring of the given size; a step instead of a division per sample.
+int nextSlot (int i, int size) noexcept
+{
+    return i + 1 >= size ? 0 : i + 1;
+}
+
 float gainTarget (float peak, float ceiling) noexcept
 {
     return peak > ceiling ? ceiling / peak : 1.0f;
@@ -192,7 +198,9 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
         delayRight[(size_t) w] = x[1];
 
         // The detector's own delay is between five and six samples; the sample peak is taken six back.
-        const int peakSlot = (w + delay - 5) % ringSize;
+        int peakSlot = w + delay - 5;
+        if (peakSlot >= ringSize)
+            peakSlot -= ringSize;
         float peak[2] { std::abs (delayLeft[(size_t) peakSlot]), std::abs (delayRight[(size_t) peakSlot]) };
         if (truePeak)
             for (int ch = 0; ch < 2; ++ch)
@@ -220,7 +228,7 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
             }
         }
 
-        const int q = (w + 1) % ringSize;
+        const int q = nextSlot (w, ringSize);
         float* const outputs[2] { left, right };
         const float delayed[2] { delayLeft[(size_t) q], delayRight[(size_t) q] };
 
@@ -232,17 +240,17 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
             // Window minimum: the queue stays ascending, so its head is the smallest live target.
             while (p.head != p.tail)
             {
-                const int before = (p.tail + p.capacity - 1) % p.capacity;
+                const int before = (p.tail == 0 ? p.capacity : p.tail) - 1;
                 if (p.queueValues[(size_t) before] < g)
                     break;
                 p.tail = before;
             }
             p.queueValues[(size_t) p.tail] = g;
             p.queueStamps[(size_t) p.tail] = p.clock;
-            p.tail = (p.tail + 1) % p.capacity;
+            p.tail = nextSlot (p.tail, p.capacity);
 
             while (p.head != p.tail && p.queueStamps[(size_t) p.head] <= p.clock - p.window)
-                p.head = (p.head + 1) % p.capacity;
+                p.head = nextSlot (p.head, p.capacity);
             ++p.clock;
 
             const double minimum = p.queueValues[(size_t) p.head];
@@ -267,13 +275,13 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
 
             p.averageSum += (double) gain - (double) p.averageRing[(size_t) p.averagePosition];
             p.averageRing[(size_t) p.averagePosition] = gain;
-            p.averagePosition = (p.averagePosition + 1) % p.window;
+            p.averagePosition = nextSlot (p.averagePosition, p.window);
             float a = std::min ((float) (p.averageSum / p.window), 1.0f);
 
             if (p.gainDelay > 0)
             {
                 p.gainDelayRing[(size_t) p.delayPosition] = a;
-                p.delayPosition = (p.delayPosition + 1) % (p.gainDelay + 1);
+                p.delayPosition = nextSlot (p.delayPosition, p.gainDelay + 1);
                 a = p.gainDelayRing[(size_t) p.delayPosition];
             }
 
