@@ -54,6 +54,17 @@ void ResonanceTamer::prepare (double newSampleRate)
     cut.assign (bins, 0.0f);
     smoothedCut.assign (bins, 0.0f);
 
+    // The display band of every bin, -1 outside 20 Hz to 20 kHz; fixed by the rate and the size.
+    displayBands.assign (bins, -1);
+    const float binWidth = (float) (sampleRate / size);
+    for (size_t l = 1; l < bins; ++l)
+    {
+        const float f = binWidth * (float) l;
+        if (f >= 20.0f && f <= 20000.0f)
+            displayBands[l] = juce::jlimit (0, numDisplayBands - 1,
+                                            (int) (std::log (f / 20.0f) / lnDisplaySpan * (float) numDisplayBands));
+    }
+
     position = 0;
     hopCount = 0;
     warmUp = 0;
@@ -258,13 +269,9 @@ void ResonanceTamer::computeFrame() noexcept
         s = c + smoothing[c > s ? 1 : 0] * (s - c);
         smoothedCut[(size_t) l] = s;
 
-        const float f = binWidth * (float) l;
-        if (f >= 20.0f && f <= 20000.0f)
-        {
-            const int band = juce::jlimit (0, numDisplayBands - 1,
-                                           (int) (std::log (f / 20.0f) / lnDisplaySpan * (float) numDisplayBands));
+        const int band = displayBands[(size_t) l];
+        if (band >= 0)
             display[band] = std::max (display[band], s);
-        }
     }
     for (int i = 0; i < numDisplayBands; ++i)
         reductionDisplay[(size_t) i].store (display[i], std::memory_order_relaxed);

@@ -51,6 +51,7 @@ public:
     std::vector<float> cut;
     std::vector<float> smoothedCut;
     std::vector<double> levelSums;
+    std::vector<int> displayBands;
     int position = 0;
     int hopCount = 0;
     int warmUp = 0;
