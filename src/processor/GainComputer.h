@@ -27,9 +27,29 @@ inline float softKneeReductionDb (float levelDb, float thresholdDb, float ratio,
     return over > 0.0f ? slope * over : 0.0f;
 }
 
+// Largest detector value that certainly gets no reduction: its level lies below the knee's lower
+// edge by a margin far wider than the rounding of the dB conversion, so the compressor can skip
+// the logarithm there. 0 (nothing skipped) where the -120 dB floor could reach the knee.
+inline float quietDetectorBound (float thresholdDb, float kneeDb) noexcept
+{
+    const float edgeDb = thresholdDb - 0.5f * (kneeDb > 0.0f ? kneeDb : 0.0f) - 0.001f;
+    return edgeDb > -119.0f ? std::pow (10.0f, 0.05f * edgeDb) : 0.0f;
+}
+
+// Reduction in dB of a detector value: softKneeReductionDb of its level, the logarithm skipped
+// below the bound.
+inline float detectorReductionDb (float detector, float quietBound, float thresholdDb, float ratio, float kneeDb) noexcept
+{
+    if (detector < quietBound)
+        return 0.0f;
+    return softKneeReductionDb (detectorLevelDb (detector), thresholdDb, ratio, kneeDb);
+}
+
 // Gain factor of a reduction in dB; 100 dB or more is silence.
 inline float reductionToGain (float reductionDb) noexcept
 {
+    if (reductionDb == 0.0f)
+        return 1.0f;
     return reductionDb >= 100.0f ? 0.0f : std::pow (10.0f, -0.05f * reductionDb);
 }
 }

@@ -37,13 +37,17 @@ void MultibandDynamics::process (float* first, float* second, int n) noexcept
         if (! std::isfinite (e))
             e = 0.0f;
 
+    float quietBounds[3];
+    for (int k = 0; k < 3; ++k)
+        quietBounds[k] = quietDetectorBound (bands[k].thresholdDb, kneeDb);
+
     float blockReduction[3] {};
     crossover.splitStereo (first, second, n, [&] (int i, float (&b1)[3], float (&b2)[3]) {
 
         for (int k = 0; k < 3; ++k)
         {
             const float d = std::max (processFirst ? std::abs (b1[k]) : 0.0f, processSecond ? std::abs (b2[k]) : 0.0f);
-            const float reduction = softKneeReductionDb (detectorLevelDb (d), bands[k].thresholdDb, bands[k].ratio, kneeDb);
+            const float reduction = detectorReductionDb (d, quietBounds[k], bands[k].thresholdDb, bands[k].ratio, kneeDb);
             float& envelope = envelopesDb[k];
             envelope = onePoleStep (envelope, reduction, reduction > envelope ? attackCoefficients[k] : releaseCoefficients[k]);
 

@@ -70,6 +70,7 @@ void VintageComp::process (float* first, float* second, int n) noexcept
     float* const channels[2] = { first, second };
     const bool mayChange[2] = { processFirst, processSecond };
 
+    const float quietBound = quietDetectorBound (thresholdDb, kneeDb);
     float blockReduction = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -91,7 +92,7 @@ void VintageComp::process (float* first, float* second, int n) noexcept
             d = std::sqrt (meanSquare) * 1.4142135f; // a steady sine reads its peak
         }
 
-        const float reduction = softKneeReductionDb (detectorLevelDb (d), thresholdDb, ratio, kneeDb);
+        const float reduction = detectorReductionDb (d, quietBound, thresholdDb, ratio, kneeDb);
         const float target = model == variMu ? 1.6f * reduction : reduction;
 
         float inUse;
