@@ -231,17 +231,20 @@ TEST_F (LinkTest, SharedFileLivesInTheUsersApplicationDataFolder)
 TEST_F (LinkTest, ListsOthersAndTouchesOnlyItsOwnEntry)
 {
     const auto now = nowMs();
+    const char* umlautName = "B\xc3\xa4sse \xe2\x9c\x93 \xf0\x9f\x8e\x9b"; // two-, three- and four-byte characters
     writeFile ("<?xml version=\"1.0\"?>\n<BrennLink key=\"9\" scale=\"1\" stamp=\"123\" from=\"aaaaaaaaaaaa\">"
                "<Member id=\"aaaaaaaaaaaa\" name=\"Bass Synth\" linked=\"1\" seen=\"" + juce::String (now) + "\"/>"
                "<Preset name=\"kept\"><Inner value=\"1\"/></Preset>"
                "<MEMBER id=\"bbbbbbbbbbbb\" name=\"Drums\" linked=\" yes\" seen=\"" + juce::String (now) + "\"/>"
                "<Member id=\"cccccccccccc\" seen=\"" + juce::String (now) + "\"/>"
+               "<Member id=\"dddddddddddd\" name=\"" + juce::String::fromUTF8 (umlautName) + "\" seen=\"" + juce::String (now) + "\"/>"
                "</BrennLink>");
 
     auto link = makeLink();
     ASSERT_TRUE (link->update (false));
 
-    ASSERT_EQ (link->members.size(), 3u);
+    ASSERT_EQ (link->members.size(), 4u);
+    EXPECT_EQ (link->members[3].name, juce::String::fromUTF8 (umlautName));
     EXPECT_EQ (link->members[0].name, "Bass Synth");
     EXPECT_TRUE (link->members[0].linked);
     EXPECT_EQ (link->members[1].name, "Drums");
@@ -260,7 +263,7 @@ TEST_F (LinkTest, ListsOthersAndTouchesOnlyItsOwnEntry)
     auto* preset = root->getChildByName ("Preset");
     ASSERT_NE (preset, nullptr);
     EXPECT_NE (preset->getChildByName ("Inner"), nullptr);
-    EXPECT_EQ (countMembers (*root), 4);
+    EXPECT_EQ (countMembers (*root), 5);
     EXPECT_EQ (root->getChildElement (root->getNumChildElements() - 1)->getStringAttribute ("linked"), "0");
 }
 
@@ -371,6 +374,7 @@ TEST_F (LinkTest, UntrustedFilesAreReplacedNotRead)
     const Case cases[] {
         { "not XML", "this is <<< not xml at all" },
         { "broken UTF-8", "<BrennLink><Member id=\"intruder\" name=\"\xff\xff\xff\" seen=\"" + stamp + "\"/></BrennLink>\xf0" },
+        { "zero byte", "<BrennLink>" + liveXml + "</BrennLink>" + std::string (1, '\0') + "junk" },
         { "instruction among the content", "<?xml version=\"1.0\"?><BrennLink>" + liveXml + "<Other>s<?x?>r</Other></BrennLink>" },
         { "cut short", "<BrennLink><Member id=\"intruder\" name=\"Intruder\" seen=\"1" },
         { "another root", "<Other>" + liveXml + "</Other>" },

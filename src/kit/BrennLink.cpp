@@ -70,6 +70,57 @@ int heldIndex (const juce::RangedAudioParameter& parameter)
     return juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
 }
 
+// Well-formed UTF-8 without zero bytes: the framework's string and parser code step over a
+// sequence by its lead byte alone and would run past the end of a malformed one.
+bool isCleanUtf8 (const unsigned char* p, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const unsigned c = p[i];
+        if (c == 0)
+            return false;
+
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        unsigned low = 0x80, high = 0xbf; // allowed range of the second byte
+        if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            extra = 2;
+            low = c == 0xe0 ? 0xa0 : 0x80;
+            high = c == 0xed ? 0x9f : 0xbf;
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            extra = 3;
+            low = c == 0xf0 ? 0x90 : 0x80;
+            high = c == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false;
+
+        if (size - i <= extra)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned next = p[i + k];
+            if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xbfu))
+                return false;
+        }
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 // The file comes from other processes: it is read only when small, and only without a
 // document type, whose entities the parser would expand without limit.
 std::unique_ptr<juce::XmlElement> readLinkFile (const juce::File& file)
@@ -86,15 +137,11 @@ std::unique_ptr<juce::XmlElement> readLinkFile (const juce::File& file)
     if ((juce::int64) data.getSize() > BrennLink::maxFileBytes)
         return {};
 
-    // The parser steps over UTF-8 sequences by their lead byte alone, so a malformed one
-    // would carry it past the end of the text.
-    const auto size = (int) data.getSize();
-    data.append ("\0\0\0\0", 4);
-    const auto* bytes = static_cast<const char*> (data.getData());
-    if (! juce::CharPointer_UTF8::isValidString (bytes, size))
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    if (! isCleanUtf8 (bytes, data.getSize()))
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes, size);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return {};
 

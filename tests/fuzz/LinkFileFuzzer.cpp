@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::ignoreUnused (juce);
 
     file.replaceWithData (data, size);
-    link->update (false);
 
-    if (juce::parseXML (file) == nullptr)
+    // Parallel workers share the lock, so an exchange may be skipped.
+    if (link->update (false) && juce::parseXML (file) == nullptr)
         std::abort();
     return 0;
 }
