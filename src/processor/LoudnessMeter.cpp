@@ -1,5 +1,7 @@
 #include "processor/LoudnessMeter.h"
 
+#include "processor/BiquadPair.h"
+
 #include <algorithm>
 #include <iterator>
 #include <cmath>
@@ -82,6 +84,10 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
 
     float peak = truePeak.load();
 
+    BiquadPair shelf, highPass;
+    shelf.take (filters[0], filters[1]);
+    highPass.take (filters[2], filters[3]);
+
     for (int i = 0; i < n; ++i)
     {
         const float l = finiteOrZero (left[i]);
@@ -93,9 +99,8 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
         if (samplePeak > peak && std::isfinite (samplePeak))
             peak = samplePeak;
 
-        const float yl = filters[2].process (filters[0].process (l));
-        const float yr = filters[3].process (filters[1].process (r));
-        const double energy = (double) yl * yl + (double) yr * yr;
+        const auto y = highPass.process (shelf.process (BiquadPair::FloatPair { l, r }));
+        const double energy = (double) y[0] * y[0] + (double) y[1] * y[1];
         if (std::isfinite (energy)) // only inputs near the float limit overflow the weighting
             blockEnergy += energy;
 
@@ -103,6 +108,8 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
             completeBlock();
     }
 
+    shelf.handBack (filters[0], filters[1]);
+    highPass.handBack (filters[2], filters[3]);
     truePeak.store (peak);
 }
 
