@@ -1,5 +1,6 @@
 #include "processor/Tape.h"
 
+#include "processor/BiquadPair.h"
 
 #include <cmath>
 
@@ -65,36 +66,57 @@ void Tape::process (float* left, float* right, int n, bool on) noexcept
 
 void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
 {
+    using FloatPair = BiquadPair::FloatPair;
     const float k = drive;
     const float tanhBias = std::tanh (bias);
     // Keeps the curve's slope at 1 for small signals.
     const float scale = 4.0f / k / (1.0f - tanhBias * tanhBias);
     const auto count = up.getNumSamples();
+    float* x0 = up.getChannelPointer (0);
+    float* x1 = up.getChannelPointer (1);
+    // Only a path that is heard shows on the meter.
+    const bool metered[2] { frame.first, frame.second };
     float largest = 0.0f;
 
+    // Both paths side by side, with exactly the sums of one path at a time.
+    BiquadPair pre, de, bump, roll;
+    pre.take (sections[0][preEmphasis], sections[1][preEmphasis]);
+    de.take (sections[0][deEmphasis], sections[1][deEmphasis]);
+    bump.take (sections[0][headBump], sections[1][headBump]);
+    roll.take (sections[0][rollOff], sections[1][rollOff]);
+    FloatPair dcIn { dcInput[0], dcInput[1] }, dcOut { dcOutput[0], dcOutput[1] };
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const FloatPair x { x0[i], x1[i] };
+        const FloatPair d = pre.process (x) * k * 0.25f;
+        FloatPair shaped;
+        for (int c = 0; c < 2; ++c)
+        {
+            const float magnitude = std::abs (d[c]);
+            if (metered[c] && magnitude > largest) // a NaN never compares greater
+                largest = magnitude;
+            shaped[c] = (std::tanh (bias + d[c]) - tanhBias) * scale;
+        }
+
+        const FloatPair q = roll.process (bump.process (de.process (shaped)));
+        const FloatPair y = dcCoefficient * dcOut + (q - dcIn);
+        dcIn = q;
+        dcOut = y;
+
+        const FloatPair out = x + mix * (y - x);
+        x0[i] = out[0];
+        x1[i] = out[1];
+    }
+
+    pre.handBack (sections[0][preEmphasis], sections[1][preEmphasis]);
+    de.handBack (sections[0][deEmphasis], sections[1][deEmphasis]);
+    bump.handBack (sections[0][headBump], sections[1][headBump]);
+    roll.handBack (sections[0][rollOff], sections[1][rollOff]);
     for (int c = 0; c < 2; ++c)
     {
-        // Only a path that is heard shows on the meter.
-        const bool metered = c == 0 ? frame.first : frame.second;
-        auto* path = sections[c];
-        float* x = up.getChannelPointer ((size_t) c);
-
-        for (size_t i = 0; i < count; ++i)
-        {
-            const float p = path[preEmphasis].process (x[i]);
-            const float d = p * k * 0.25f;
-            if (metered && std::abs (d) > largest) // a NaN never compares greater
-                largest = std::abs (d);
-
-            const float s = (std::tanh (bias + d) - tanhBias) * scale;
-            const float q = path[rollOff].process (path[headBump].process (path[deEmphasis].process (s)));
-
-            const float y = dcCoefficient * dcOutput[c] + (q - dcInput[c]);
-            dcInput[c] = q;
-            dcOutput[c] = y;
-
-            x[i] += mix * (y - x[i]);
-        }
+        dcInput[c] = dcIn[c];
+        dcOutput[c] = dcOut[c];
     }
 
     const float stored = saturationLevel.load();
