@@ -40,6 +40,13 @@ void Exciter::setParameters (float lowerEdge, float upperEdge, float mixPercent,
 
 void Exciter::process (float* left, float* right, int n, bool on) noexcept
 {
+    // Per block, so the sample loop multiplies instead of dividing.
+    for (int b = 0; b < 3; ++b)
+    {
+        blend[b] = amount[b] * mix;
+        undrive[b] = 1.0f / drive[b];
+    }
+
     runOversampledFrame (oversampler, dry, frame, left, right, n, on, processFirst, processSecond,
                          [this] { resetStates(); },
                          [this] (juce::dsp::AudioBlock<float>& up) {
@@ -78,7 +85,7 @@ float Exciter::processBands (int channel, float (&bands)[3]) noexcept
                 continue;
 
             const float y = shape (curve[b], bands[b] * drive[b]);
-            bands[b] += (y / drive[b] - bands[b]) * (amount[b] * mix);
+            bands[b] += (y * undrive[b] - bands[b]) * blend[b];
         }
     }
 

@@ -21,6 +21,8 @@ public:
     float drive[3] { 1.0f, 1.0f, 1.0f };
     int curve[3] { 0, 0, 0 };             // 0 Warm, 1 Tube, 2 Tape, 3 Retro
     float mix = 1.0f;
+    float blend[3] { 0.0f, 0.0f, 0.0f };   // amount times mix, per block
+    float undrive[3] { 1.0f, 1.0f, 1.0f }; // 1 / drive, per block
     float dcCoefficient = 0.999f;
     float dcInput[2] { 0.0f, 0.0f };
     float dcOutput[2] { 0.0f, 0.0f };
