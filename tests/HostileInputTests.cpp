@@ -18,6 +18,7 @@ struct BadInput
 {
     const char* name;
     Signal signal;
+    double recoveryDb = 0.5; // how close to the clean chain the output is a second later
 };
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -35,9 +36,9 @@ const BadInput badInputs[] = {
     { "full-scale square at half the rate", [] (int i, int) { return i % 2 == 0 ? 1.0f : -1.0f; } },
     { "DC +1", [] (int, int) { return 1.0f; } },
     { "DC -1", [] (int, int) { return -1.0f; } },
-    { "1e30", [] (int, int) { return 1.0e30f; } },
-    { "-1e30 in one channel, +1e30 in the other", [] (int, int ch) { return ch == 0 ? -1.0e30f : 1.0e30f; } },
-    { "1e30 of alternating sign", [] (int i, int) { return i % 2 == 0 ? 1.0e30f : -1.0e30f; } },
+    { "1e30", [] (int, int) { return 1.0e30f; }, 3.0 },
+    { "-1e30 in one channel, +1e30 in the other", [] (int, int ch) { return ch == 0 ? -1.0e30f : 1.0e30f; }, 3.0 },
+    { "1e30 of alternating sign", [] (int i, int) { return i % 2 == 0 ? 1.0e30f : -1.0e30f; }, 3.0 },
 };
 
 // Every value the processor publishes to the editor and the assistant.
@@ -151,11 +152,11 @@ TEST (HostileInput, NeverEscapesAndTheChainRecoversWithinASecond)
         EXPECT_TRUE (got.finite);
         EXPECT_TRUE (got.publishedFinite);
         EXPECT_LE (got.peak, ceiling);
-        // Compressors that were slammed still let go along their release: close, not equal.
+        // Compressors slammed by a level far over full scale still let go along their release.
         EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (got.left, from, total)),
-                     juce::Decibels::gainToDecibels (expectedLeft), 3.0);
+                     juce::Decibels::gainToDecibels (expectedLeft), bad.recoveryDb);
         EXPECT_NEAR (juce::Decibels::gainToDecibels (rms (got.right, from, total)),
-                     juce::Decibels::gainToDecibels (expectedRight), 3.0);
+                     juce::Decibels::gainToDecibels (expectedRight), bad.recoveryDb);
     }
 }
 
