@@ -5,7 +5,9 @@
 // Real-time factor of the whole processor at 48 kHz stereo in 512-sample blocks: with every
 // module off (the road, the meters and the modules that always run), with each module alone on,
 // and with the full chain (true peak at 4x). core_percent is one instance's share of one core;
-// module_core_percent what the module adds to the chain with every module off.
+// module_core_percent what the module adds to the chain with every module off. The modules with
+// latency (Resonance, Exciter, Tape, Clipper, Maximizer) run switched off too, so their rows show
+// only what switching them on adds; the Maximizer's own work sits in the every-module-off row.
 namespace
 {
 constexpr double rate = 48000.0;
