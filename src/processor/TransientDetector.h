@@ -50,11 +50,29 @@ struct TransientDetector
         follow (fastEnvelope, fastHoldCount, d, fastAttack, fastRelease);
         follow (slowEnvelope, slowHoldCount, d, slowAttack, slowRelease);
 
-        const float ratioDb = std::clamp (20.0f * std::log10 (fastEnvelope / slowEnvelope), -12.0f, 12.0f);
-        const float shape = ratioDb > 0.0f ? attackAmount * ratioDb : sustainAmount * -ratioDb;
-        const float target = std::clamp (0.8f * shape, -9.0f, 9.0f);
+        const float target = shapeTargetDb (fastEnvelope / slowEnvelope, attackAmount, sustainAmount);
         gainDb = onePoleStep (gainDb, target, smoothing);
-        return std::pow (10.0f, 0.05f * gainDb);
+        return gainDb == 0.0f ? 1.0f : std::pow (10.0f, 0.05f * gainDb);
+    }
+
+    // The shaping target of an envelope ratio, its level clamped to +-12 dB. The logarithm is
+    // skipped where its outcome is certain: a ratio well past the clamp, or no amount on the
+    // ratio's side (a zero target of either sign leaves the smoothing the same).
+    static float shapeTargetDb (float ratio, float attackAmount, float sustainAmount) noexcept
+    {
+        constexpr float clampRatio = 3.9815f; // a little above 10^(12/20)
+        float ratioDb;
+        if (ratio > clampRatio)
+            ratioDb = 12.0f;
+        else if (ratio < 1.0f / clampRatio)
+            ratioDb = -12.0f;
+        else if (ratio > 1.0f ? attackAmount == 0.0f : ratio <= 1.0f && sustainAmount == 0.0f) // NaN goes on
+            return 0.0f;
+        else
+            ratioDb = std::clamp (20.0f * std::log10 (ratio), -12.0f, 12.0f);
+
+        const float shape = ratioDb > 0.0f ? attackAmount * ratioDb : sustainAmount * -ratioDb;
+        return std::clamp (0.8f * shape, -9.0f, 9.0f);
     }
 
 private:
