@@ -1,5 +1,7 @@
 #include "processor/MatchEq.h"
 
+#include "processor/BiquadPair.h"
+
 #include <cmath>
 
 namespace xelo
@@ -99,6 +101,28 @@ void MatchEq::process (float* left, float* right, int n) noexcept
         resting = false;
     }
 
+    if (processFirst && processSecond)
+    {
+        // Both paths side by side, sample by sample through every section: the same sums as one
+        // section over the block at a time, but the sections no longer wait on each other.
+        BiquadPair pairs[numSections];
+        for (int a = 0; a < activeCount; ++a)
+            pairs[a].take (leftSections[activeIndices[a]], rightSections[activeIndices[a]]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            BiquadPair::FloatPair x { left[i], right[i] };
+            for (int a = 0; a < activeCount; ++a)
+                x = pairs[a].process (x);
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+
+        for (int a = 0; a < activeCount; ++a)
+            pairs[a].handBack (leftSections[activeIndices[a]], rightSections[activeIndices[a]]);
+        return;
+    }
+
     for (int path = 0; path < 2; ++path)
     {
         if (! (path == 0 ? processFirst : processSecond))
@@ -106,11 +130,12 @@ void MatchEq::process (float* left, float* right, int n) noexcept
 
         float* samples = path == 0 ? left : right;
         BiquadSection* sections = path == 0 ? leftSections : rightSections;
-        for (int a = 0; a < activeCount; ++a)
+        for (int i = 0; i < n; ++i)
         {
-            auto& section = sections[activeIndices[a]];
-            for (int i = 0; i < n; ++i)
-                samples[i] = section.process (samples[i]);
+            float x = samples[i];
+            for (int a = 0; a < activeCount; ++a)
+                x = sections[activeIndices[a]].process (x);
+            samples[i] = x;
         }
     }
 }
