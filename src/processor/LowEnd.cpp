@@ -1,5 +1,6 @@
 #include "processor/LowEnd.h"
 
+#include "processor/BiquadPair.h"
 #include "processor/FiniteStates.h"
 
 #include <cmath>
@@ -56,14 +57,22 @@ void LowEnd::process (float* first, float* second, int n) noexcept
         resetIfNotFinite (s);
     detector.resetIfNotFinite();
 
+    // The split runs on both channels side by side, with the sums of one section at a time.
+    BiquadPair split[4];
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        split[stage].take (sections[lowPass1 + stage], sections[lowPass2 + stage]);
+        split[2 + stage].take (sections[highPass1 + stage], sections[highPass2 + stage]);
+    }
+
     float blockActivity = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        const float x1 = first[i], x2 = second[i];
-        float lo1 = sections[lowPass1 + 1].process (sections[lowPass1].process (x1));
-        float lo2 = sections[lowPass2 + 1].process (sections[lowPass2].process (x2));
-        const float hi1 = sections[highPass1 + 1].process (sections[highPass1].process (x1));
-        const float hi2 = sections[highPass2 + 1].process (sections[highPass2].process (x2));
+        const BiquadPair::FloatPair input { first[i], second[i] };
+        const auto low = split[1].process (split[0].process (input));
+        const auto high = split[3].process (split[2].process (input));
+        float lo1 = low[0], lo2 = low[1];
+        const float hi1 = high[0], hi2 = high[1];
 
         const float x = processFirst && processSecond ? std::abs ((lo1 + lo2) * 0.5f)
                       : processFirst                  ? std::abs (lo1)
@@ -83,6 +92,12 @@ void LowEnd::process (float* first, float* second, int n) noexcept
 
         first[i] = lo1 + hi1 + (processFirst ? h : 0.0f);
         second[i] = lo2 + hi2 + (processSecond ? h : 0.0f);
+    }
+
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        split[stage].handBack (sections[lowPass1 + stage], sections[lowPass2 + stage]);
+        split[2 + stage].handBack (sections[highPass1 + stage], sections[highPass2 + stage]);
     }
 
     const float stored = activityDb.load();
