@@ -4,7 +4,7 @@
 
 // Arbitrary bytes as the shared link file: one exchange must never crash, hang or read out
 // of bounds, and must always leave a file this link can read back.
-// In the fuzz build: LinkFileFuzzer -max_len=70000 -timeout=10 <corpus copied from tests/fuzz/link-corpus>
+// In the fuzz build: LinkFileFuzzer -max_len=70000 -timeout=10 build-fuzz/link-corpus (scripts/fuzz runs it)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const juce::File file = []
