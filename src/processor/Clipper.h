@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/DelayedDry.h"
+#include "processor/HalfBandOversampler.h"
 #include "processor/OversampledFrame.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -18,7 +19,7 @@ public:
     /** Largest excess over the ceiling in dB since the user interface last took it. */
     std::atomic<float> overCeilingDb { 0.0f };
 
-    juce::dsp::Oversampling<float> oversampler { 2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    HalfBandOversampler oversampler { 2 };
     DelayedDry dry;
     float drive = 1.0f;
     float ceiling = 0.966f;

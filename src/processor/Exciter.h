@@ -2,6 +2,7 @@
 
 #include "processor/Crossover3.h"
 #include "processor/DelayedDry.h"
+#include "processor/HalfBandOversampler.h"
 #include "processor/OversampledFrame.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -14,7 +15,7 @@ namespace xelo
 class Exciter
 {
 public:
-    juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    HalfBandOversampler oversampler { 1 };
     DelayedDry dry;
     Crossover3 crossover;
     float amount[3] { 0.0f, 0.0f, 0.0f }; // low, mid, high

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/DelayedDry.h"
+#include "processor/HalfBandOversampler.h"
 #include "processor/MidSide.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -44,7 +45,7 @@ inline void convertForm (float* first, float* second, int n, bool toMidSide) noe
 // filters first (the oversampler's too), so the fade-in never replays what they held.
 // `processUp` gets the upsampled block of both paths and reads the held flags.
 template <typename ResetStates, typename ProcessUp>
-void runOversampledFrame (juce::dsp::Oversampling<float>& oversampler, DelayedDry& dry, FrameState& state,
+void runOversampledFrame (HalfBandOversampler& oversampler, DelayedDry& dry, FrameState& state,
                           float* left, float* right, int n, bool on, bool processFirst, bool processSecond,
                           ResetStates&& resetStates, ProcessUp&& processUp) noexcept
 {
@@ -115,8 +116,8 @@ void runOversampledFrame (juce::dsp::Oversampling<float>& oversampler, DelayedDr
     }
 }
 
-// The framework's figure including its integer-latency compensation, to the nearest sample.
-inline int roundedLatency (const juce::dsp::Oversampling<float>& oversampler) noexcept
+// The oversampler's figure including its integer-latency compensation, to the nearest sample.
+inline int roundedLatency (const HalfBandOversampler& oversampler) noexcept
 {
     return std::max (0, (int) std::lround (oversampler.getLatencyInSamples()));
 }

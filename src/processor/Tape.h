@@ -2,6 +2,7 @@
 
 #include "processor/BiquadSection.h"
 #include "processor/DelayedDry.h"
+#include "processor/HalfBandOversampler.h"
 #include "processor/OversampledFrame.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -24,7 +25,7 @@ public:
     /** Largest magnitude of the saturator's scaled input since the user interface last took it. */
     std::atomic<float> saturationLevel { 0.0f };
 
-    juce::dsp::Oversampling<float> oversampler { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    HalfBandOversampler oversampler { 1 };
     DelayedDry dry;
     double oversampledRate = 88200.0;
 
