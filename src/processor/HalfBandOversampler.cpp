@@ -194,20 +194,20 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& bloc
         return;
 
     // The framework's Thiran all-pass that rounds the latency up to a whole sample.
-    float* out[2] { outL, outR };
+    FloatPair previousInput { thiranInput[0], thiranInput[1] }, previousOutput { thiranOutput[0], thiranOutput[1] };
+    for (int i = 0; i < n; ++i)
+    {
+        const FloatPair x { outL[i], outR[i] };
+        const FloatPair y = previousInput + thiranAlpha * (x - previousOutput);
+        previousInput = x;
+        previousOutput = y;
+        outL[i] = y[0];
+        outR[i] = y[1];
+    }
     for (int c = 0; c < 2; ++c)
     {
-        float previousInput = thiranInput[c], previousOutput = thiranOutput[c];
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = out[c][i];
-            const float y = previousInput + thiranAlpha * (x - previousOutput);
-            previousInput = x;
-            previousOutput = y;
-            out[c][i] = y;
-        }
-        thiranInput[c] = previousInput;
-        thiranOutput[c] = previousOutput;
+        thiranInput[c] = previousInput[c];
+        thiranOutput[c] = previousOutput[c];
     }
 }
 }
