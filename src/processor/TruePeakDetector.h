@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
+
 namespace xelo
 {
 // Polyphase interpolating peak detector for a stereo signal: 12 taps per phase, the phases
@@ -60,9 +62,9 @@ private:
             for (int ch = 0; ch < 2; ++ch)
                 for (int q = 0; q < lanes; ++q)
                 {
-                    const float magnitude = y[ch][q] < 0.0f ? -y[ch][q] : y[ch][q];
-                    if (magnitude > largest[ch])
-                        largest[ch] = magnitude;
+                    // Without branches: the sign of an interpolated sample is a coin toss.
+                    const float magnitude = std::abs (y[ch][q]);
+                    largest[ch] = magnitude > largest[ch] ? magnitude : largest[ch];
                 }
         }
         peakL = largest[0];
