@@ -25,7 +25,7 @@ float saturate (float x, float knee, float top) noexcept
         return x;
     const float span = top - knee;
     const float shaped = knee + span * std::tanh ((magnitude - knee) / span);
-    return x < 0.0f ? -shaped : shaped;
+    return std::copysign (shaped, x); // x is a nonzero number here: no branch on its sign
 }
 
 // The final limit. Something that is not a number would pass a plain clamp, so it becomes silence.
