@@ -76,21 +76,15 @@ struct TransientDetector
     }
 
 private:
+    // Rising: attack and a new hold. Falling: the hold runs out, then the release. Written as
+    // selections, since whether a sample rises above the envelope is close to a coin toss.
     void follow (float& envelope, int& holdCount, float d, float attack, float release) const noexcept
     {
-        if (d > envelope)
-        {
-            holdCount = hold;
-            envelope = onePoleStep (envelope, d, attack);
-        }
-        else if (holdCount >= 1)
-        {
-            --holdCount;
-        }
-        else
-        {
-            envelope = onePoleStep (envelope, d, release);
-        }
+        const bool rising = d > envelope;
+        const bool holding = ! rising && holdCount >= 1;
+        const float moved = onePoleStep (envelope, d, rising ? attack : release);
+        envelope = holding ? envelope : moved;
+        holdCount = rising ? hold : (holding ? holdCount - 1 : holdCount);
     }
 };
 }
