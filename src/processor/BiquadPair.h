@@ -16,13 +16,19 @@ struct BiquadPair
 
     void take (const BiquadSection& first, const BiquadSection& second) noexcept
     {
+        takeCoefficients (first, second);
+        z1 = Pair { first.z1, second.z1 };
+        z2 = Pair { first.z2, second.z2 };
+    }
+
+    // A redesign in the middle of a run: new coefficients, the running states carry on.
+    void takeCoefficients (const BiquadSection& first, const BiquadSection& second) noexcept
+    {
         b0 = Pair { first.coeffs.b0, second.coeffs.b0 };
         b1 = Pair { first.coeffs.b1, second.coeffs.b1 };
         b2 = Pair { first.coeffs.b2, second.coeffs.b2 };
         a1 = Pair { first.coeffs.a1, second.coeffs.a1 };
         a2 = Pair { first.coeffs.a2, second.coeffs.a2 };
-        z1 = Pair { first.z1, second.z1 };
-        z2 = Pair { first.z2, second.z2 };
     }
 
     void handBack (BiquadSection& first, BiquadSection& second) const noexcept

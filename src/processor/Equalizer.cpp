@@ -1,3 +1,4 @@
+#include "processor/BiquadPair.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -81,6 +82,23 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
     {
         EqBandState* band;
         bool mid, side, twoStages, dynamic;
+        // A band on both mid and side runs them side by side: stages and detectors in pairs.
+        bool paired;
+        BiquadPair stages[2], detectors;
+
+        void take() noexcept
+        {
+            stages[0].take (band->sections[0], band->sections[2]);
+            stages[1].take (band->sections[1], band->sections[3]);
+            detectors.take (band->detectors[0], band->detectors[1]);
+        }
+
+        void handBack() const noexcept
+        {
+            stages[0].handBack (band->sections[0], band->sections[2]);
+            stages[1].handBack (band->sections[1], band->sections[3]);
+            detectors.handBack (band->detectors[0], band->detectors[1]);
+        }
     };
     Active active[eqBandCount];
     int count = 0;
@@ -90,7 +108,15 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
         const auto& s = eqSettings[b];
         if (! s.on)
             continue;
-        active[count++] = { &eqBands[b], s.usesMid(), s.usesSide(), s.stages() == 2, s.isDynamic() };
+        auto& a = active[count++];
+        a.band = &eqBands[b];
+        a.mid = s.usesMid();
+        a.side = s.usesSide();
+        a.twoStages = s.stages() == 2;
+        a.dynamic = s.isDynamic();
+        a.paired = a.mid && a.side;
+        if (a.paired)
+            a.take();
         anyDynamic = anyDynamic || s.isDynamic();
     }
 
@@ -101,8 +127,26 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
 
         for (int k = 0; k < count; ++k)
         {
-            const auto& a = active[k];
+            auto& a = active[k];
             auto& band = *a.band;
+            if (a.paired)
+            {
+                const BiquadPair::FloatPair x { m, s };
+                if (a.dynamic)
+                {
+                    const auto d = a.detectors.process (x);
+                    const float e = std::abs (d[0]) + std::abs (d[1]);
+                    const float coeff = e > band.envelope ? eqAttack : eqRelease;
+                    band.envelope = e + (band.envelope - e) * coeff;
+                }
+                auto y = a.stages[0].process (x);
+                if (a.twoStages)
+                    y = a.stages[1].process (y);
+                m = y[0];
+                s = y[1];
+                continue;
+            }
+
             if (a.dynamic)
             {
                 float e = 0.0f;
@@ -134,7 +178,19 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
         {
             eqDynamicCounter = 0;
             updateEqualizerDynamics();
+            // A redesign changed only coefficients; the paired states run on.
+            for (int k = 0; k < count; ++k)
+                if (active[k].paired)
+                {
+                    auto& a = active[k];
+                    a.stages[0].takeCoefficients (a.band->sections[0], a.band->sections[2]);
+                    a.stages[1].takeCoefficients (a.band->sections[1], a.band->sections[3]);
+                }
         }
     }
+
+    for (int k = 0; k < count; ++k)
+        if (active[k].paired)
+            active[k].handBack();
 }
 }
