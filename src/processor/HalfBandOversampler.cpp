@@ -17,45 +17,90 @@ void fillPath (Path& path, float transitionWidth, float stopbandDb)
     path.count = 0;
     for (int i = 0; i < structure.directPath.size(); ++i)
         path.coefficients[(size_t) path.count++] = structure.directPath.getObjectPointer (i)->coefficients[0];
-    path.directCount = path.count;
     for (int i = 1; i < structure.delayedPath.size(); ++i)
         path.coefficients[(size_t) path.count++] = structure.delayedPath.getObjectPointer (i)->coefficients[0];
+    // The split the framework runs with: the direct path the longer by at most one.
+    path.directCount = path.count - path.count / 2;
 }
 
 using FloatPair = float __attribute__ ((vector_size (8)));
+using Quad = float __attribute__ ((vector_size (16)));
 
-// A cascade of first-order all-pass sections on both channels, in the framework's order of sums.
-FloatPair allPass (const float* coefficients, FloatPair* states, int first, int last, FloatPair input) noexcept
+// Both paths of both channels side by side: lanes 0 and 1 the direct path (left, right), lanes
+// 2 and 3 the delayed one. Stage k of the direct path runs beside stage k of the delayed path;
+// a direct path one stage longer runs its last stage on its own. Every lane takes the
+// framework's sums in the framework's order.
+struct PathLanes
 {
-    for (int k = first; k < last; ++k)
+    Quad alphas[HalfBandOversampler::maxCoefficients / 2] {};
+    Quad states[HalfBandOversampler::maxCoefficients / 2] {};
+    float lastAlpha = 0.0f;
+    FloatPair lastState {};
+    int shared = 0;
+    bool hasLast = false;
+
+    template <typename Path, typename States>
+    void take (const Path& path, const States& s) noexcept
     {
-        const float alpha = coefficients[k];
-        const FloatPair output = alpha * input + states[k];
-        states[k] = input - alpha * output;
-        input = output;
-    }
-    return input;
-}
-
-template <typename States>
-void loadStates (FloatPair* pairs, const States& states, int count) noexcept
-{
-    for (int k = 0; k < count; ++k)
-        pairs[k] = FloatPair { states[0][(size_t) k], states[1][(size_t) k] };
-}
-
-template <typename States>
-void storeStates (const FloatPair* pairs, States& states, int count) noexcept
-{
-    // As the framework does after every block.
-    for (int k = 0; k < count; ++k)
-        for (int c = 0; c < 2; ++c)
+        const int direct = path.directCount;
+        shared = path.count - direct;
+        hasLast = direct > shared;
+        for (int k = 0; k < shared; ++k)
         {
-            float x = pairs[k][c];
-            juce::dsp::util::snapToZero (x);
-            states[c][(size_t) k] = x;
+            const auto d = (size_t) k, e = (size_t) (direct + k);
+            alphas[k] = Quad { path.coefficients[d], path.coefficients[d], path.coefficients[e], path.coefficients[e] };
+            states[k] = Quad { s[0][d], s[1][d], s[0][e], s[1][e] };
         }
-}
+        if (hasLast)
+        {
+            const auto d = (size_t) (direct - 1);
+            lastAlpha = path.coefficients[d];
+            lastState = FloatPair { s[0][d], s[1][d] };
+        }
+    }
+
+    template <typename Path, typename States>
+    void handBack (const Path& path, States& s) const noexcept
+    {
+        const int direct = path.directCount;
+        // As the framework does after every block.
+        const auto put = [&] (int slot, int channel, float x) {
+            juce::dsp::util::snapToZero (x);
+            s[channel][(size_t) slot] = x;
+        };
+        for (int k = 0; k < shared; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                put (k, c, states[k][c]);
+                put (direct + k, c, states[k][2 + c]);
+            }
+        if (hasLast)
+            for (int c = 0; c < 2; ++c)
+                put (direct - 1, c, lastState[c]);
+    }
+
+    // Returns the direct path's output (left, right); the delayed path's is left in `input`.
+    FloatPair run (Quad& input) noexcept
+    {
+        Quad x = input;
+        for (int k = 0; k < shared; ++k)
+        {
+            const Quad output = alphas[k] * x + states[k];
+            states[k] = x - alphas[k] * output;
+            x = output;
+        }
+        input = x;
+
+        FloatPair direct { x[0], x[1] };
+        if (hasLast)
+        {
+            const FloatPair output = lastAlpha * direct + lastState;
+            lastState = direct - lastAlpha * output;
+            direct = output;
+        }
+        return direct;
+    }
+};
 }
 
 HalfBandOversampler::HalfBandOversampler (int numStages) : stageCount (juce::jlimit (1, maxStages, numStages))
@@ -110,48 +155,43 @@ void HalfBandOversampler::reset() noexcept
 
 void HalfBandOversampler::upStage (Stage& stage, const float* inL, const float* inR, int n) noexcept
 {
-    const auto& path = stage.up;
-    FloatPair states[maxCoefficients];
-    loadStates (states, stage.upStates, path.count);
+    PathLanes lanes;
+    lanes.take (stage.up, stage.upStates);
 
     float* outL = stage.buffer.getWritePointer (0);
     float* outR = stage.buffer.getWritePointer (1);
     for (int i = 0; i < n; ++i)
     {
-        const FloatPair x { inL[i], inR[i] };
-        const FloatPair even = allPass (path.coefficients.data(), states, 0, path.directCount, x);
-        const FloatPair odd = allPass (path.coefficients.data(), states, path.directCount, path.count, x);
+        Quad x { inL[i], inR[i], inL[i], inR[i] };
+        const FloatPair even = lanes.run (x);
         outL[2 * i] = even[0];
         outR[2 * i] = even[1];
-        outL[2 * i + 1] = odd[0];
-        outR[2 * i + 1] = odd[1];
+        outL[2 * i + 1] = x[2];
+        outR[2 * i + 1] = x[3];
     }
 
-    storeStates (states, stage.upStates, path.count);
+    lanes.handBack (stage.up, stage.upStates);
 }
 
 void HalfBandOversampler::downStage (Stage& stage, float* outL, float* outR, int n) noexcept
 {
-    const auto& path = stage.down;
-    FloatPair states[maxCoefficients];
-    loadStates (states, stage.downStates, path.count);
+    PathLanes lanes;
+    lanes.take (stage.down, stage.downStates);
     FloatPair delayed { stage.downDelay[0], stage.downDelay[1] };
 
     const float* inL = stage.buffer.getReadPointer (0);
     const float* inR = stage.buffer.getReadPointer (1);
     for (int i = 0; i < n; ++i)
     {
-        const FloatPair direct = allPass (path.coefficients.data(), states, 0, path.directCount,
-                                          FloatPair { inL[2 * i], inR[2 * i] });
-        const FloatPair other = allPass (path.coefficients.data(), states, path.directCount, path.count,
-                                         FloatPair { inL[2 * i + 1], inR[2 * i + 1] });
+        Quad x { inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1] };
+        const FloatPair direct = lanes.run (x);
         const FloatPair y = (delayed + direct) * 0.5f;
         outL[i] = y[0];
         outR[i] = y[1];
-        delayed = other;
+        delayed = FloatPair { x[2], x[3] };
     }
 
-    storeStates (states, stage.downStates, path.count);
+    lanes.handBack (stage.down, stage.downStates);
     stage.downDelay[0] = delayed[0];
     stage.downDelay[1] = delayed[1];
 }
