@@ -1,3 +1,4 @@
+#include "BareProcessor.h"
 #include "kit/BrennHistory.h"
 #include "processor/PluginProcessor.h"
 
@@ -8,10 +9,10 @@
 namespace
 {
 // Three plain 0..1 parameters: the history only ever sees normalised values.
-class TinyProcessor : public juce::AudioProcessor
+class TinyProcessor : public BareProcessor
 {
 public:
-    TinyProcessor()
+    TinyProcessor() : BareProcessor ("Tiny")
     {
         for (auto name : { "a", "b", "c" })
             addParameter (new juce::AudioParameterFloat (juce::ParameterID { name, 1 }, name, juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
@@ -19,22 +20,6 @@ public:
 
     juce::AudioProcessorParameter& param (int i) { return *getParameters()[i]; }
 
-    const juce::String getName() const override { return "Tiny"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Counts what other listeners (a host, a control) hear while the history writes.

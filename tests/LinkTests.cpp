@@ -1,3 +1,4 @@
+#include "BareProcessor.h"
 #include "kit/BrennLink.h"
 
 #include <gtest/gtest.h>
@@ -512,10 +513,10 @@ TEST_F (LinkTest, AHeldLockCostsOneExchangeNotAFrozenThread)
 
 // Linked plug-ins follow the newest key that a live linked peer wrote; this product has no
 // such parameters, but the kit keeps the rule for those that do.
-class KeyHost : public juce::AudioProcessor
+class KeyHost : public BareProcessor
 {
 public:
-    KeyHost()
+    KeyHost() : BareProcessor ("KeyHost")
     {
         addParameter (key = new juce::AudioParameterChoice (juce::ParameterID { "key", 1 }, "Key",
                                                             juce::StringArray { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" }, 0));
@@ -535,22 +536,6 @@ public:
     juce::AudioParameterChoice* scale;
     juce::AudioParameterBool* linked;
 
-    const juce::String getName() const override { return "KeyHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 TEST_F (LinkTest, LinkedPluginsFollowTheNewestSharedKey)

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "BareProcessor.h"
 #include "params/ParameterLayout.h"
 
 // A bare processor that only hosts the parameter tree, so the parameter tests
 // do not depend on the real processor's construction.
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public BareProcessor
 {
 public:
-    ParameterHost() : tree (*this, nullptr, "XeloMasterState", xelo::createParameterLayout()) {}
+    ParameterHost() : BareProcessor ("ParameterHost"), tree (*this, nullptr, "XeloMasterState", xelo::createParameterLayout()) {}
 
     juce::RangedAudioParameter& parameter (const juce::String& identifier)
     {
@@ -25,22 +26,6 @@ public:
         p.setValueNotifyingHost (p.convertTo0to1 (realValue));
     }
 
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };
