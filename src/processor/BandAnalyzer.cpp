@@ -6,7 +6,7 @@
 
 namespace xelo::bands
 {
-Analyzer::Analyzer() : work ((size_t) (2 * frameSize), 0.0f) {}
+Analyzer::Analyzer() : frame ((size_t) frameSize), spectrum ((size_t) frameSize) {}
 
 void Analyzer::clear() noexcept
 {
@@ -32,11 +32,10 @@ void Analyzer::binRange (int band, double sampleRate, int& lo, int& hi) noexcept
 void Analyzer::add (const float* samples, double sampleRate) noexcept
 {
     constexpr float twoPi = 6.283185307179586f;
+    // The complex transform: the FFT engines run it without taking memory, as the audio thread needs.
     for (int i = 0; i < frameSize; ++i)
-        work[(size_t) i] = samples[i] * (0.5f - 0.5f * std::cos (twoPi * (float) i / (float) (frameSize - 1)));
-    std::fill (work.begin() + frameSize, work.end(), 0.0f);
-
-    fft.performFrequencyOnlyForwardTransform (work.data(), false);
+        frame[(size_t) i] = { samples[i] * (0.5f - 0.5f * std::cos (twoPi * (float) i / (float) (frameSize - 1))), 0.0f };
+    fft.perform (frame.data(), spectrum.data(), false);
 
     for (int band = 0; band < bandCount; ++band)
     {
@@ -45,7 +44,7 @@ void Analyzer::add (const float* samples, double sampleRate) noexcept
         double sum = 0.0;
         for (int k = lo; k <= hi; ++k)
         {
-            const double magnitude = work[(size_t) k];
+            const double magnitude = std::abs (spectrum[(size_t) k]);
             sum += magnitude * magnitude;
         }
         bandEnergy[band] += sum;

@@ -38,6 +38,6 @@ public:
 
 private:
     juce::dsp::FFT fft { 13 };
-    std::vector<float> work;
+    std::vector<juce::dsp::Complex<float>> frame, spectrum;
 };
 }
