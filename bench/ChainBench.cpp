@@ -123,6 +123,17 @@ int main (int argc, char** argv)
         ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 
     benchmark::Initialize (&argc, argv);
+
+    // A few seconds of the full chain first, so that the clock of the core has settled before the
+    // row that every module is compared with is measured.
+    {
+        xelo::XeloMasterProcessor warmUp;
+        prepare (warmUp, all);
+        for (int k = 0; k < 3; ++k)
+            processOnce (warmUp);
+    }
+    everyModuleOffSeconds();
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
