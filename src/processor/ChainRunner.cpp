@@ -102,19 +102,7 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
                 decodeMidSide (left, right, n);
             break;
         }
-        case 8: // Resonance
-        {
-            // The choice is read once, so the form the module holds always matches what it gets.
-            const bool on = paramRefs.power[8]->isOn();
-            const bool midSide = paramRefs.channel[8]->index() != 0;
-            resonance.setSignalForm (midSide);
-            if (midSide && n >= 1)
-                encodeMidSide (left, right, n);
-            resonance.process (left, right, n, on);
-            if (midSide && n >= 1)
-                decodeMidSide (left, right, n);
-            break;
-        }
+        case 8:  runAlwaysOn (resonance, id, left, right, n); break;
         case 9:  runSkippable (transients, id, left, right, n); break;
         case 10: runAlwaysOn (tape, id, left, right, n); break;
         case 11: runSkippable (vintageComp, id, left, right, n); break;
