@@ -3,19 +3,8 @@
 #include "DynamicsSignals.h"
 
 using xelo::XeloMasterProcessor;
+using xelo::test::noise;
 using xelo::test::setParameter;
-
-namespace
-{
-std::vector<float> noise (int n, int seed)
-{
-    juce::Random random (seed);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = random.nextFloat() - 0.5f;
-    return v;
-}
-}
 
 TEST (DynamicsChain, ParameterUpdateWritesEverySettingIntoItsModule)
 {

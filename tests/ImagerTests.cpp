@@ -7,6 +7,7 @@
 #include <vector>
 
 using xelo::XeloMasterProcessor;
+using xelo::test::noise;
 using xelo::test::setParameter;
 
 namespace
@@ -60,15 +61,6 @@ double levelDb (const std::vector<float>& v, float amplitude, int window = 19200
     for (size_t i = v.size() - (size_t) window; i < v.size(); ++i)
         energy += (double) v[i] * v[i];
     return 10.0 * std::log10 (std::max (energy, 1e-30) / (amplitude * amplitude / 2.0 * window));
-}
-
-std::vector<float> noise (int length, int seed)
-{
-    juce::Random random (seed);
-    std::vector<float> v ((size_t) length);
-    for (auto& x : v)
-        x = random.nextFloat() - 0.5f;
-    return v;
 }
 }
 

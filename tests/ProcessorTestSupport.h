@@ -77,6 +77,16 @@ struct Stereo
     int size() const { return (int) left.size(); }
 };
 
+// White noise between -0.5 and 0.5 from a seeded generator.
+inline std::vector<float> noise (int length, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> v ((size_t) length);
+    for (auto& x : v)
+        x = random.nextFloat() - 0.5f;
+    return v;
+}
+
 // Pink noise (-3 dB per octave) from a seeded generator, scaled to the given peak.
 inline Stereo pinkNoise (int total, float peak, int seed = 3)
 {
