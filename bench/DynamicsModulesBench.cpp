@@ -1,7 +1,7 @@
-#include "processor/LowEnd.h"
-#include "processor/MultibandDynamics.h"
-#include "processor/Transients.h"
-#include "processor/VintageComp.h"
+#include "processor/modules/LowEnd.h"
+#include "processor/modules/MultibandDynamics.h"
+#include "processor/modules/Transients.h"
+#include "processor/modules/VintageComp.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>

@@ -1,4 +1,4 @@
-#include "processor/Maximizer.h"
+#include "processor/modules/Maximizer.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>

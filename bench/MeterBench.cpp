@@ -1,4 +1,4 @@
-#include "processor/LoudnessMeter.h"
+#include "processor/meters/LoudnessMeter.h"
 
 #include <benchmark/benchmark.h>
 

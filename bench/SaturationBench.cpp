@@ -1,6 +1,6 @@
-#include "processor/Clipper.h"
-#include "processor/Exciter.h"
-#include "processor/Tape.h"
+#include "processor/modules/Clipper.h"
+#include "processor/modules/Exciter.h"
+#include "processor/modules/Tape.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "processor/MatchEq.h"
-#include "processor/ResonanceTamer.h"
+#include "processor/modules/MatchEq.h"
+#include "processor/modules/ResonanceTamer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "ProcessorTestSupport.h"
 
-#include "processor/MidSide.h"
+#include "processor/dsp/MidSide.h"
 
 using xelo::ModuleOrder;
 using xelo::XeloMasterProcessor;

@@ -1,6 +1,6 @@
-#include "processor/GainComputer.h"
-#include "processor/MultibandDynamics.h"
-#include "processor/VintageComp.h"
+#include "processor/dsp/GainComputer.h"
+#include "processor/modules/MultibandDynamics.h"
+#include "processor/modules/VintageComp.h"
 
 #include "DynamicsSignals.h"
 

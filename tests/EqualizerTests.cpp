@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "params/ParameterIds.h"
-#include "processor/BiquadCoeffs.h"
+#include "processor/dsp/BiquadCoeffs.h"
 
 #include <cmath>
 #include <vector>

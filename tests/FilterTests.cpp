@@ -1,6 +1,6 @@
-#include "processor/BiquadSection.h"
-#include "processor/Crossover3.h"
-#include "processor/DelayedDry.h"
+#include "processor/dsp/BiquadSection.h"
+#include "processor/dsp/Crossover3.h"
+#include "processor/dsp/DelayedDry.h"
 
 #include <gtest/gtest.h>
 

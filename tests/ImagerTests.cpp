@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "params/ParameterIds.h"
-#include "processor/Crossover3.h"
+#include "processor/dsp/Crossover3.h"
 
 #include <cmath>
 #include <vector>

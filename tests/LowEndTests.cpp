@@ -1,4 +1,4 @@
-#include "processor/LowEnd.h"
+#include "processor/modules/LowEnd.h"
 
 #include "DynamicsSignals.h"
 

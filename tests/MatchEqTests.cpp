@@ -1,4 +1,4 @@
-#include "processor/MatchEq.h"
+#include "processor/modules/MatchEq.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "params/ParameterIds.h"
-#include "processor/Maximizer.h"
+#include "processor/modules/Maximizer.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -1,9 +1,9 @@
 #include "ProcessorTestSupport.h"
 
-#include "processor/BandAnalyzer.h"
-#include "processor/LoudnessMeter.h"
-#include "processor/ScopeBuffer.h"
-#include "processor/TruePeakDetector.h"
+#include "processor/meters/BandAnalyzer.h"
+#include "processor/meters/LoudnessMeter.h"
+#include "processor/meters/ScopeBuffer.h"
+#include "processor/meters/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 

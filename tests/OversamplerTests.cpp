@@ -1,4 +1,4 @@
-#include "processor/HalfBandOversampler.h"
+#include "processor/dsp/HalfBandOversampler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/ResonanceTamer.h"
+#include "processor/modules/ResonanceTamer.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "ProcessorTestSupport.h"
 
-#include "processor/BiquadCoeffs.h"
-#include "processor/Clipper.h"
-#include "processor/Exciter.h"
-#include "processor/MidSide.h"
-#include "processor/Tape.h"
+#include "processor/dsp/BiquadCoeffs.h"
+#include "processor/modules/Clipper.h"
+#include "processor/modules/Exciter.h"
+#include "processor/dsp/MidSide.h"
+#include "processor/modules/Tape.h"
 
 #include <cmath>
 #include <complex>

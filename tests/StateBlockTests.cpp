@@ -1,4 +1,4 @@
-#include "processor/StateBlock.h"
+#include "processor/state/StateBlock.h"
 
 #include <gtest/gtest.h>
 

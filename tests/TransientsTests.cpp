@@ -1,4 +1,4 @@
-#include "processor/Transients.h"
+#include "processor/modules/Transients.h"
 
 #include "DynamicsSignals.h"
 

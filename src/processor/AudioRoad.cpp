@@ -1,4 +1,4 @@
-#include "processor/Decibels.h"
+#include "processor/dsp/Decibels.h"
 #include "processor/PluginProcessor.h"
 
 namespace xelo

@@ -1,4 +1,4 @@
-#include "processor/MidSide.h"
+#include "processor/dsp/MidSide.h"
 #include "processor/PluginProcessor.h"
 
 namespace xelo

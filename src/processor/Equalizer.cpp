@@ -1,4 +1,4 @@
-#include "processor/BiquadPair.h"
+#include "processor/dsp/BiquadPair.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

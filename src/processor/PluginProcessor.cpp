@@ -2,7 +2,7 @@
 
 #include "params/ParameterIds.h"
 #include "params/ParameterLayout.h"
-#include "processor/Decibels.h"
+#include "processor/dsp/Decibels.h"
 
 namespace xelo
 {

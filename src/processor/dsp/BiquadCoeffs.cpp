@@ -1,0 +1,153 @@
+#include "processor/dsp/BiquadCoeffs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace xelo
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Limits a design frequency to 0.49 fs; a NaN frequency goes to that limit. Returns false for
+// inputs no filter can be designed from (no rate, a non-positive or infinite frequency), which
+// then pass the signal instead of filling it with NaN.
+bool designFrequency (double sampleRate, double frequency, double& limited) noexcept
+{
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return false;
+
+    const double limit = 0.49 * sampleRate;
+    if (std::isnan (frequency))
+    {
+        limited = limit;
+        return true;
+    }
+
+    if (! std::isfinite (frequency) || frequency <= 0.0)
+        return false;
+
+    limited = std::min (frequency, limit);
+    return true;
+}
+}
+
+void BiquadCoeffs::make (EqType type, double sampleRate, double frequency, double q, double gainDb) noexcept
+{
+    double f = 0.0;
+    if (! designFrequency (sampleRate, frequency, f) || ! std::isfinite (gainDb))
+    {
+        setPassThrough();
+        return;
+    }
+
+    const double w = 2.0 * pi * f / sampleRate;
+    const double c = std::cos (w);
+    const double s = std::sin (w);
+    const double Q = std::isnan (q) ? 0.05 : std::max (q, 0.05);
+    const double alpha = s / (2.0 * Q);
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double rootA2Alpha = 2.0 * std::sqrt (A) * alpha;
+
+    double rb0 = 1.0, rb1 = 0.0, rb2 = 0.0, ra0 = 1.0, ra1 = 0.0, ra2 = 0.0;
+
+    switch (type)
+    {
+        case EqType::bell:
+            rb0 = 1.0 + alpha * A;
+            rb1 = -2.0 * c;
+            rb2 = 1.0 - alpha * A;
+            ra0 = 1.0 + alpha / A;
+            ra1 = -2.0 * c;
+            ra2 = 1.0 - alpha / A;
+            break;
+        case EqType::lowShelf:
+            rb0 = A * ((A + 1.0) - (A - 1.0) * c + rootA2Alpha);
+            rb1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
+            rb2 = A * ((A + 1.0) - (A - 1.0) * c - rootA2Alpha);
+            ra0 = (A + 1.0) + (A - 1.0) * c + rootA2Alpha;
+            ra1 = -2.0 * ((A - 1.0) + (A + 1.0) * c);
+            ra2 = (A + 1.0) + (A - 1.0) * c - rootA2Alpha;
+            break;
+        case EqType::highShelf:
+            rb0 = A * ((A + 1.0) + (A - 1.0) * c + rootA2Alpha);
+            rb1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
+            rb2 = A * ((A + 1.0) + (A - 1.0) * c - rootA2Alpha);
+            ra0 = (A + 1.0) - (A - 1.0) * c + rootA2Alpha;
+            ra1 = 2.0 * ((A - 1.0) - (A + 1.0) * c);
+            ra2 = (A + 1.0) - (A - 1.0) * c - rootA2Alpha;
+            break;
+        case EqType::lowCut:
+            rb0 = (1.0 + c) / 2.0;
+            rb1 = -(1.0 + c);
+            rb2 = (1.0 + c) / 2.0;
+            ra0 = 1.0 + alpha;
+            ra1 = -2.0 * c;
+            ra2 = 1.0 - alpha;
+            break;
+        case EqType::highCut:
+            rb0 = (1.0 - c) / 2.0;
+            rb1 = 1.0 - c;
+            rb2 = (1.0 - c) / 2.0;
+            ra0 = 1.0 + alpha;
+            ra1 = -2.0 * c;
+            ra2 = 1.0 - alpha;
+            break;
+        case EqType::notch:
+            rb0 = 1.0;
+            rb1 = -2.0 * c;
+            rb2 = 1.0;
+            ra0 = 1.0 + alpha;
+            ra1 = -2.0 * c;
+            ra2 = 1.0 - alpha;
+            break;
+        default:
+            break;
+    }
+
+    b0 = rb0 / ra0;
+    b1 = rb1 / ra0;
+    b2 = rb2 / ra0;
+    a1 = ra1 / ra0;
+    a2 = ra2 / ra0;
+}
+
+void BiquadCoeffs::makeButterworth (bool highPass, double sampleRate, double frequency) noexcept
+{
+    double f = 0.0;
+    if (! designFrequency (sampleRate, frequency, f))
+    {
+        setPassThrough();
+        return;
+    }
+
+    const double w = 2.0 * pi * f / sampleRate;
+    const double c = std::cos (w);
+    const double alpha = std::sin (w) / 1.41421356;
+    const double a0 = 1.0 + alpha;
+
+    if (highPass)
+    {
+        b0 = (1.0 + c) / 2.0 / a0;
+        b1 = -(1.0 + c) / a0;
+    }
+    else
+    {
+        b0 = (1.0 - c) / 2.0 / a0;
+        b1 = (1.0 - c) / a0;
+    }
+
+    b2 = b0;
+    a1 = -2.0 * c / a0;
+    a2 = (1.0 - alpha) / a0;
+}
+
+double BiquadCoeffs::magnitudeDb (double frequency, double sampleRate) const noexcept
+{
+    const double w = 2.0 * pi * frequency / sampleRate;
+    const std::complex<double> z = std::polar (1.0, -w);
+    const std::complex<double> h = (b0 + b1 * z + b2 * z * z) / (1.0 + a1 * z + a2 * z * z);
+    return 20.0 * std::log10 (std::max (std::abs (h), 1.0e-9));
+}
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "processor/dsp/EqType.h"
+
+namespace xelo
+{
+// A second-order filter normalised by a0; the denominator is 1 + a1 z^-1 + a2 z^-2.
+// The defaults pass the signal unchanged.
+struct BiquadCoeffs
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+    // Designs an equaliser filter in place.
+    void make (EqType type, double sampleRate, double frequency, double q, double gainDb) noexcept;
+
+    // Second-order Butterworth low-pass or high-pass, as the crossovers and side-chains use.
+    void makeButterworth (bool highPass, double sampleRate, double frequency) noexcept;
+
+    // Response at a frequency in dB, floored at -180 dB.
+    double magnitudeDb (double frequency, double sampleRate) const noexcept;
+
+    void setPassThrough() noexcept { *this = BiquadCoeffs(); }
+};
+}

@@ -1,0 +1,189 @@
+#include "processor/meters/LoudnessMeter.h"
+
+#include "processor/dsp/BiquadPair.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+namespace xelo
+{
+namespace
+{
+float loudnessOf (double meanEnergy) noexcept
+{
+    return meanEnergy > 1.0e-12 ? (float) (10.0 * std::log10 (meanEnergy) - 0.691) : LoudnessMeter::noValue;
+}
+
+// A stray NaN or infinity would otherwise stay in the filter states and the sums for good.
+float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+}
+
+void LoudnessMeter::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+
+    // The K-weighting pre-filter, computed for the actual rate.
+    {
+        const double K = std::tan (5284.078578647628 / sampleRate);
+        const double Q = 0.7071752369554196;
+        const double Vh = 1.5848647011308556;
+        const double Vb = 1.2587209302325617;
+        const double a0 = 1.0 + K / Q + K * K;
+        BiquadCoeffs shelf;
+        shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
+        shelf.b1 = 2.0 * (K * K - Vh) / a0;
+        shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
+        shelf.a1 = 2.0 * (K * K - 1.0) / a0;
+        shelf.a2 = (1.0 - K / Q + K * K) / a0;
+        filters[0].coeffs = filters[1].coeffs = shelf;
+    }
+    {
+        const double K = std::tan (119.8061151453059 / sampleRate);
+        const double Q = 0.5003270373238773;
+        const double a0 = 1.0 + K / Q + K * K;
+        BiquadCoeffs highPass;
+        highPass.b0 = 1.0;
+        highPass.b1 = -2.0;
+        highPass.b2 = 1.0;
+        highPass.a1 = 2.0 * (K * K - 1.0) / a0;
+        highPass.a2 = (1.0 - K / Q + K * K) / a0;
+        filters[2].coeffs = filters[3].coeffs = highPass;
+    }
+
+    blockLength = std::max (1, (int) std::lround (0.1 * sampleRate));
+
+    for (auto& f : filters)
+        f.reset();
+    detector.reset();
+    clearMeasurement();
+}
+
+void LoudnessMeter::clearMeasurement() noexcept
+{
+    std::fill (std::begin (blocks), std::end (blocks), 0.0);
+    blockPosition = 0;
+    blockCount = 0;
+    blockSamples = 0;
+    blockEnergy = 0.0;
+    std::fill (std::begin (histogramCounts), std::end (histogramCounts), std::int64_t { 0 });
+    std::fill (std::begin (histogramEnergies), std::end (histogramEnergies), 0.0);
+    momentary.store (noValue);
+    shortTerm.store (noValue);
+    integrated.store (noValue);
+    truePeak.store (0.0f);
+}
+
+void LoudnessMeter::process (const float* left, const float* right, int n) noexcept
+{
+    if ((resetRequested.exchange (0) & 1) != 0)
+        clearMeasurement();
+
+    float peak = truePeak.load();
+
+    BiquadPair shelf, highPass;
+    shelf.take (filters[0], filters[1]);
+    highPass.take (filters[2], filters[3]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = finiteOrZero (left[i]);
+        const float r = finiteOrZero (right[i]);
+
+        float peakL = 0.0f, peakR = 0.0f;
+        detector.process (l, r, peakL, peakR);
+        const float samplePeak = std::max (peakL, peakR);
+        if (samplePeak > peak && std::isfinite (samplePeak))
+            peak = samplePeak;
+
+        const auto y = highPass.process (shelf.process (BiquadPair::FloatPair { l, r }));
+        const double energy = (double) y[0] * y[0] + (double) y[1] * y[1];
+        if (std::isfinite (energy)) // only inputs near the float limit overflow the weighting
+            blockEnergy += energy;
+
+        if (++blockSamples >= blockLength)
+            completeBlock();
+    }
+
+    shelf.handBack (filters[0], filters[1]);
+    highPass.handBack (filters[2], filters[3]);
+    truePeak.store (peak);
+}
+
+void LoudnessMeter::completeBlock() noexcept
+{
+    blocks[blockPosition] = blockEnergy / blockLength;
+    blockPosition = (blockPosition + 1) % ringBlocks;
+    ++blockCount;
+    blockEnergy = 0.0;
+    blockSamples = 0;
+
+    const int momentaryBlocks = std::min (blockCount, 4);
+    const int shortTermBlocks = std::min (blockCount, ringBlocks);
+    double momentarySum = 0.0, shortTermSum = 0.0;
+    for (int j = 0; j < shortTermBlocks; ++j)
+    {
+        const double e = blocks[(blockPosition - 1 - j + ringBlocks) % ringBlocks];
+        shortTermSum += e;
+        if (j < momentaryBlocks)
+            momentarySum += e;
+    }
+
+    const double momentaryMean = momentarySum / momentaryBlocks;
+    momentary.store (loudnessOf (momentaryMean));
+    shortTerm.store (loudnessOf (shortTermSum / shortTermBlocks));
+
+    if (blockCount < 4)
+        return;
+
+    // Absolute gate: a block exactly at -70 LUFS stays out.
+    const float blockLoudness = loudnessOf (momentaryMean);
+    if (momentaryMean > 1.0e-12 && blockLoudness > -70.0f)
+    {
+        const int bin = std::clamp ((int) ((blockLoudness + 70.0f) * 10.0f), 0, bins - 1);
+        histogramCounts[bin] += 1;
+        histogramEnergies[bin] += momentaryMean;
+    }
+
+    integrated.store (integratedLoudness());
+}
+
+float LoudnessMeter::integratedLoudness() const noexcept
+{
+    std::int64_t count = 0;
+    double energy = 0.0;
+    for (int b = 0; b < bins; ++b)
+    {
+        count += histogramCounts[b];
+        energy += histogramEnergies[b];
+    }
+
+    if (count == 0)
+        return noValue;
+
+    // Relative gate 10 LU below the absolute-gated loudness, rounded up to the next bin edge.
+    const double mean = energy / (double) count;
+    int gateBin = 0;
+    if (mean > 1.0e-12)
+    {
+        const float gate = loudnessOf (mean) - 10.0f;
+        gateBin = std::clamp ((int) std::ceil ((gate + 70.0f) * 10.0f), 0, bins);
+    }
+
+    if (gateBin == bins)
+        return noValue;
+
+    std::int64_t gatedCount = 0;
+    double gatedEnergy = 0.0;
+    for (int b = gateBin; b < bins; ++b)
+    {
+        gatedCount += histogramCounts[b];
+        gatedEnergy += histogramEnergies[b];
+    }
+
+    return gatedCount == 0 ? noValue : loudnessOf (gatedEnergy / (double) gatedCount);
+}
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "processor/dsp/BiquadSection.h"
+#include "processor/dsp/TransientDetector.h"
+
+#include <atomic>
+
+namespace xelo
+{
+// Shapes punch and sustain of the band below a crossover frequency (kick and bass),
+// with a sub shelf below 50 Hz and even harmonics generated from the rectified band.
+class LowEnd
+{
+public:
+    std::atomic<float> activityDb { 0.0f }; // largest |shaping gain| since the page last took it
+
+    void prepare (double sampleRate) noexcept;
+
+    // Design only what changed; filter states keep running.
+    void setFrequency (float hz) noexcept;
+    void setSubLevel (float db) noexcept;
+
+    void process (float* first, float* second, int n) noexcept;
+
+    double sampleRate = 44100.0;
+    float designedFrequency = -1.0f;
+    float designedSubDb = -100.0f;
+
+    float punch = 0.0f;     // -1 to 1
+    float sustain = 0.0f;   // -1 to 1
+    float harmonics = 0.0f; // 0 to 1
+
+    enum Section
+    {
+        lowPass1 = 0,  // two per channel
+        lowPass2 = 2,
+        highPass1 = 4, // two per channel
+        highPass2 = 6,
+        subShelf1 = 8,
+        subShelf2 = 9,
+        harmonicsHighPass = 10,
+        harmonicsLowPass = 11,
+        numSections = 12
+    };
+    BiquadSection sections[numSections];
+
+    TransientDetector detector;
+    float gainSmoothing = 0.0f;
+
+    bool processFirst = true, processSecond = true;
+};
+}

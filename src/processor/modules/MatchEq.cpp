@@ -1,0 +1,142 @@
+#include "processor/modules/MatchEq.h"
+
+#include "processor/dsp/BiquadPair.h"
+
+#include <cmath>
+
+namespace xelo
+{
+namespace
+{
+// Below this a bell is inaudible and not worth its cost.
+constexpr float minGainDb = 0.02f;
+constexpr double bandwidthDivisor = 3.2; // 2 Q, Q = 1.6
+}
+
+float MatchEq::centreFrequency (int k) noexcept
+{
+    return 1000.0f * std::pow (2.0f, (float) (2 * k - 16) / 3.0f);
+}
+
+void MatchEq::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    clearStates();
+    resting = false;
+    appliedVersion = -1;
+    appliedAmount = -1.0f;
+}
+
+void MatchEq::setParameters (float amountPercent, int channelMode) noexcept
+{
+    amount = amountPercent * 0.01f;
+    processFirst = channelMode != 2;
+    processSecond = channelMode != 1;
+}
+
+void MatchEq::handOver (const std::array<float, numSections>& gainsDb)
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    for (int k = 0; k < numSections; ++k)
+        pendingGains[k] = gainsDb[(size_t) k];
+    pendingVersion.fetch_add (1);
+}
+
+void MatchEq::clearStates() noexcept
+{
+    for (int k = 0; k < numSections; ++k)
+    {
+        leftSections[k].reset();
+        rightSections[k].reset();
+    }
+}
+
+void MatchEq::rebuild() noexcept
+{
+    for (int k = 0; k < numSections; ++k)
+        appliedGains[k] = std::isfinite (pendingGains[k]) ? pendingGains[k] : 0.0f;
+    appliedVersion = pendingVersion.load();
+    appliedAmount = amount;
+    activeCount = 0;
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        const float g = appliedGains[k] * amount;
+        const float fc = centreFrequency (k);
+        if (std::abs (g) < minGainDb || (double) fc >= 0.45 * sampleRate)
+            continue;
+
+        const double a = std::pow (10.0, (double) g / 40.0);
+        const double w = juce::MathConstants<double>::twoPi * std::min ((double) fc, 0.49 * sampleRate) / sampleRate;
+        const double alpha = std::sin (w) / bandwidthDivisor;
+        const double a0 = 1.0 + alpha / a;
+
+        BiquadCoeffs c;
+        c.b0 = (1.0 + alpha * a) / a0;
+        c.b1 = -2.0 * std::cos (w) / a0;
+        c.b2 = (1.0 - alpha * a) / a0;
+        c.a1 = c.b1;
+        c.a2 = (1.0 - alpha / a) / a0;
+        leftSections[k].coeffs = c;
+        rightSections[k].coeffs = c;
+        activeIndices[activeCount++] = k;
+    }
+}
+
+void MatchEq::process (float* left, float* right, int n) noexcept
+{
+    if (pendingVersion.load() != appliedVersion || amount != appliedAmount)
+    {
+        // Never wait here: with the lock busy the present sections serve one more block.
+        if (lock.tryEnter())
+        {
+            rebuild();
+            lock.exit();
+        }
+    }
+
+    if (resting)
+    {
+        clearStates();
+        resting = false;
+    }
+
+    if (processFirst && processSecond)
+    {
+        // Both paths side by side, sample by sample through every section: the same sums as one
+        // section over the block at a time, but the sections no longer wait on each other.
+        BiquadPair pairs[numSections];
+        for (int a = 0; a < activeCount; ++a)
+            pairs[a].take (leftSections[activeIndices[a]], rightSections[activeIndices[a]]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            BiquadPair::FloatPair x { left[i], right[i] };
+            for (int a = 0; a < activeCount; ++a)
+                x = pairs[a].process (x);
+            left[i] = x[0];
+            right[i] = x[1];
+        }
+
+        for (int a = 0; a < activeCount; ++a)
+            pairs[a].handBack (leftSections[activeIndices[a]], rightSections[activeIndices[a]]);
+        return;
+    }
+
+    for (int path = 0; path < 2; ++path)
+    {
+        if (! (path == 0 ? processFirst : processSecond))
+            continue;
+
+        float* samples = path == 0 ? left : right;
+        BiquadSection* sections = path == 0 ? leftSections : rightSections;
+        for (int i = 0; i < n; ++i)
+        {
+            float x = samples[i];
+            for (int a = 0; a < activeCount; ++a)
+                x = sections[activeIndices[a]].process (x);
+            samples[i] = x;
+        }
+    }
+}
+}

@@ -1,0 +1,318 @@
+#include "processor/modules/ResonanceTamer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xelo
+{
+namespace
+{
+// The neighbourhood range fades out over this factor on either side of the chosen range.
+constexpr float edgeFactor = 1.26f;
+constexpr float maxCutDb = 12.0f;
+constexpr float levelFloor = 1.0e-12f;
+constexpr float minAppliedCutDb = 0.01f;
+constexpr float lnDisplaySpan = 6.9077554f; // ln (20000 / 20)
+}
+
+ResonanceTamer::ResonanceTamer()
+{
+    for (auto& value : reductionDisplay)
+        value.store (0.0f, std::memory_order_relaxed);
+}
+
+int ResonanceTamer::orderForRate (double rate) noexcept
+{
+    if (rate <= 50000.0)
+        return 11;
+    if (rate <= 100000.0)
+        return 12;
+    return 13;
+}
+
+void ResonanceTamer::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const int order = orderForRate (newSampleRate);
+    size = 1 << order;
+    hop = size / 4;
+    fft = std::make_unique<juce::dsp::FFT> (order);
+
+    window.resize ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = std::sin (juce::MathConstants<float>::pi * ((float) i + 0.5f) / (float) size);
+
+    const auto bins = (size_t) (size / 2 + 1);
+    for (int c = 0; c < 2; ++c)
+    {
+        inputRing[c].assign ((size_t) size, 0.0f);
+        outputRing[c].assign ((size_t) size, 0.0f);
+        spectrum[c].assign ((size_t) (2 * size), 0.0f);
+    }
+    level.assign (bins, -120.0f);
+    levelSums.assign (bins + 1, 0.0);
+    cut.assign (bins, 0.0f);
+    smoothedCut.assign (bins, 0.0f);
+
+    // The display band of every bin, -1 outside 20 Hz to 20 kHz; fixed by the rate and the size.
+    displayBands.assign (bins, -1);
+    const float binWidth = (float) (sampleRate / size);
+    for (size_t l = 1; l < bins; ++l)
+    {
+        const float f = binWidth * (float) l;
+        if (f >= 20.0f && f <= 20000.0f)
+            displayBands[l] = juce::jlimit (0, numDisplayBands - 1,
+                                            (int) (std::log (f / 20.0f) / lnDisplaySpan * (float) numDisplayBands));
+    }
+
+    position = 0;
+    hopCount = 0;
+    warmUp = 0;
+    fade = 0.0f;
+    active = false;
+    for (auto& value : reductionDisplay)
+        value.store (0.0f, std::memory_order_relaxed);
+}
+
+void ResonanceTamer::setParameters (float amountPercent, float sensitivityPercent, float focusPercent,
+                                    float speedPercent, float fromHz, float toHz, int channelMode, bool listenMode)
+{
+    amount = amountPercent * 0.01f;
+    threshold = 10.0f - 9.0f * (sensitivityPercent * 0.01f);
+    focusRatio = std::pow (2.0f, 0.6f - 0.45f * (focusPercent * 0.01f));
+
+    // The smoothing runs once per hop, so its coefficients are per frame.
+    const double releaseMs = 400.0 * std::pow (0.05, (double) speedPercent * 0.01);
+    const double attackMs = std::max (0.1 * releaseMs, 4.0);
+    smoothing[0] = (float) std::exp (-1000.0 * hop / (sampleRate * releaseMs));
+    smoothing[1] = (float) std::exp (-1000.0 * hop / (sampleRate * attackMs));
+
+    lowEdge = std::min (fromHz, toHz);
+    highEdge = std::max (fromHz, toHz);
+    processFirst = channelMode != 2;
+    processSecond = channelMode != 1;
+    listen = listenMode;
+}
+
+void ResonanceTamer::setSignalForm (bool midAndSide) noexcept
+{
+    if (midAndSide == midSide)
+        return;
+
+    midSide = midAndSide;
+    const float scale = midAndSide ? 0.5f : 1.0f;
+    for (auto* rings : { inputRing, outputRing })
+    {
+        float* first = rings[0].data();
+        float* second = rings[1].data();
+        for (size_t i = 0; i < rings[0].size(); ++i)
+        {
+            const float a = first[i], b = second[i];
+            first[i] = (a + b) * scale;
+            second[i] = (a - b) * scale;
+        }
+    }
+}
+
+void ResonanceTamer::activate() noexcept
+{
+    // Nothing of an earlier active stretch may leak into the new fade-in.
+    active = true;
+    hopCount = 0;
+    warmUp = 0;
+    for (auto& ring : outputRing)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+    std::fill (smoothedCut.begin(), smoothedCut.end(), 0.0f);
+}
+
+void ResonanceTamer::process (float* left, float* right, int n, bool on)
+{
+    if (fft == nullptr)
+        return;
+
+    const int mask = size - 1;
+    const int warmUpLength = size + hop;
+    const float fadeStep = 1.0f / (float) hop;
+    float* inL = inputRing[0].data();
+    float* inR = inputRing[1].data();
+    float* outL = outputRing[0].data();
+    float* outR = outputRing[1].data();
+
+    for (int t = 0; t < n; ++t)
+    {
+        if (on && ! active)
+            activate();
+
+        const int p = position;
+        const float xL = inL[p];
+        inL[p] = left[t];
+        const float dL = outL[p];
+        outL[p] = 0.0f;
+        const float xR = inR[p];
+        inR[p] = right[t];
+        const float dR = outR[p];
+        outR[p] = 0.0f;
+        position = (p + 1) & mask;
+
+        if (active)
+        {
+            if (++hopCount == hop)
+            {
+                hopCount = 0;
+                computeFrame();
+            }
+
+            if (warmUp < warmUpLength)
+                ++warmUp;
+
+            const float target = (on && warmUp >= warmUpLength) ? 1.0f : 0.0f;
+            fade = fade < target ? std::min (fade + fadeStep, target) : std::max (fade - fadeStep, target);
+
+            if (! on && fade <= 0.0f)
+                active = false;
+        }
+
+        const float g = fade;
+        if (g <= 0.0f)
+        {
+            left[t] = xL;
+            right[t] = xR;
+            continue;
+        }
+
+        if (processFirst)
+            left[t] = xL + g * ((listen ? xL - dL : dL) - xL);
+        else
+            left[t] = listen ? xL * (1.0f - g) : xL;
+
+        if (processSecond)
+            right[t] = xR + g * ((listen ? xR - dR : dR) - xR);
+        else
+            right[t] = listen ? xR * (1.0f - g) : xR;
+    }
+}
+
+void ResonanceTamer::computeFrame() noexcept
+{
+    const int mask = size - 1;
+    const int half = size / 2;
+    const int lastBin = std::max (half, 2) - 1;
+    const int p = position; // slot of the oldest sample
+
+    // Both real paths go through one complex transform: the first as the real part, the second as the imaginary.
+    auto* packed = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[0].data());
+    auto* bins = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[1].data());
+    {
+        const float* ringL = inputRing[0].data();
+        const float* ringR = inputRing[1].data();
+        for (int j = 0; j < size; ++j)
+        {
+            const int k = (p + j) & mask;
+            packed[j] = { ringL[k] * window[(size_t) j], ringR[k] * window[(size_t) j] };
+        }
+        fft->perform (packed, bins, false);
+    }
+
+    levelSums[0] = 0.0;
+    for (int j = 0; j <= half; ++j)
+    {
+        // Each path's bin from the packed one and its mirror.
+        const auto a = bins[j];
+        const auto b = std::conj (bins[(size - j) & mask]);
+        const auto first = (a + b) * 0.5f;
+        const auto second = (a - b) * 0.5f; // the second path's bin times i
+        float energy = levelFloor;
+        if (processFirst)
+            energy += first.real() * first.real() + first.imag() * first.imag();
+        if (processSecond)
+            energy += second.real() * second.real() + second.imag() * second.imag();
+        level[(size_t) j] = 10.0f * std::log10 (energy);
+        levelSums[(size_t) j + 1] = levelSums[(size_t) j] + (double) level[(size_t) j];
+    }
+
+    const float binWidth = (float) (sampleRate / size);
+    const float lowLimit = lowEdge / edgeFactor;
+    const float highLimit = highEdge * edgeFactor;
+    cut[0] = 0.0f;
+    cut[(size_t) half] = 0.0f;
+    for (int l = 1; l <= lastBin; ++l)
+    {
+        const float f = binWidth * (float) l;
+        if (! (lowLimit < f && f < highLimit))
+        {
+            cut[(size_t) l] = 0.0f;
+            continue;
+        }
+
+        const int first = std::max (1, (int) ((float) l / focusRatio));
+        const int last = std::min (std::max (first + 2, (int) std::ceil (focusRatio * (float) l)), half - 1);
+        const double mean = (levelSums[(size_t) last + 1] - levelSums[(size_t) first]) / (double) (last - first + 1);
+        const float excess = level[(size_t) l] - (float) mean - threshold;
+
+        float weight = 1.0f;
+        if (f < lowEdge)
+            weight = (edgeFactor * f - lowEdge) / ((edgeFactor - 1.0f) * lowEdge);
+        else if (f > highEdge)
+            weight = (edgeFactor * highEdge - f) / ((edgeFactor - 1.0f) * highEdge);
+        weight = juce::jlimit (0.0f, 1.0f, weight);
+
+        // A level that overflowed leaves no number to compare: no cut, rather than a NaN that
+        // the smoothing would keep for good.
+        cut[(size_t) l] = excess > 0.0f ? weight * std::min (excess, maxCutDb) * amount : 0.0f;
+    }
+
+    float display[numDisplayBands] = {};
+    for (int l = 1; l <= lastBin; ++l)
+    {
+        const float c = 0.25f * cut[(size_t) l - 1] + 0.5f * cut[(size_t) l] + 0.25f * cut[(size_t) l + 1];
+        float s = smoothedCut[(size_t) l];
+        s = c + smoothing[c > s ? 1 : 0] * (s - c);
+        smoothedCut[(size_t) l] = s;
+
+        const int band = displayBands[(size_t) l];
+        if (band >= 0)
+            display[band] = std::max (display[band], s);
+    }
+    for (int i = 0; i < numDisplayBands; ++i)
+        reductionDisplay[(size_t) i].store (display[i], std::memory_order_relaxed);
+
+    for (int l = 1; l <= lastBin; ++l)
+    {
+        const float s = smoothedCut[(size_t) l];
+        if (s < minAppliedCutDb)
+            continue;
+        const float gain = std::pow (10.0f, -s / 20.0f);
+        auto& upper = bins[size - l];
+        if (processFirst && processSecond)
+        {
+            // The same gain on both paths scales the packed bins directly.
+            bins[l] *= gain;
+            upper *= gain;
+            continue;
+        }
+
+        const auto a = bins[l];
+        const auto b = std::conj (upper);
+        auto first = (a + b) * 0.5f;
+        auto second = (a - b) * 0.5f;
+        if (processFirst)
+            first *= gain;
+        else
+            second *= gain;
+        bins[l] = first + second;
+        upper = std::conj (first - second);
+    }
+
+    fft->perform (bins, packed, true);
+
+    float* ringL = outputRing[0].data();
+    float* ringR = outputRing[1].data();
+    for (int j = 0; j < size; ++j)
+    {
+        const int k = (p + j) & mask;
+        const float w = window[(size_t) j] * 0.5f;
+        ringL[k] += packed[j].real() * w;
+        ringR[k] += packed[j].imag() * w;
+    }
+}
+}
