@@ -240,8 +240,8 @@ TEST (AudioRoad, NonFiniteInputDoesNotPoisonTheChain)
          });
     EXPECT_EQ (badOutputs, 0);
     EXPECT_EQ (loudOutputs, 0);
-    EXPECT_GT (processor.peakHolds[0].load(), 0.0f);
-    EXPECT_TRUE (std::isfinite (processor.peakHolds[0].load()));
+    EXPECT_GT (processor.peakHolds[0].peek(), 0.0f);
+    EXPECT_TRUE (std::isfinite (processor.peakHolds[0].peek()));
 }
 
 TEST (AudioRoad, ClearsChannelsBeyondTheFirstTwo)
@@ -273,7 +273,7 @@ TEST (AudioRoad, LeavesBuffersItCannotProcessUntouched)
 
     juce::AudioBuffer<float> empty (2, 0);
     processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.peakHolds[0].load(), 0.0f);
+    EXPECT_EQ (processor.peakHolds[0].peek(), 0.0f);
 }
 
 TEST (AudioRoad, PeakHoldsAreThePeaksSinceTheLastRead)
@@ -285,15 +285,15 @@ TEST (AudioRoad, PeakHoldsAreThePeaksSinceTheLastRead)
              [] (int, float, float) {});
     };
 
-    processor.peakHolds[0].store (0.7f);
+    processor.peakHolds[0].raise (0.7f); // the peak of an earlier block
     block (0.5f, 0.25f);
-    EXPECT_FLOAT_EQ (processor.peakHolds[0].exchange (0.0f), 0.7f);
-    EXPECT_FLOAT_EQ (processor.peakHolds[1].exchange (0.0f), 0.25f);
+    EXPECT_FLOAT_EQ (processor.peakHolds[0].take(), 0.7f);
+    EXPECT_FLOAT_EQ (processor.peakHolds[1].take(), 0.25f);
     block (0.5f, 0.125f);
-    EXPECT_FLOAT_EQ (processor.peakHolds[0].exchange (0.0f), 0.5f);
-    EXPECT_FLOAT_EQ (processor.peakHolds[1].exchange (0.0f), 0.125f);
+    EXPECT_FLOAT_EQ (processor.peakHolds[0].take(), 0.5f);
+    EXPECT_FLOAT_EQ (processor.peakHolds[1].take(), 0.125f);
     block (0.0f, 0.0f);
-    EXPECT_FLOAT_EQ (processor.peakHolds[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.peakHolds[0].peek(), 0.0f);
 }
 
 TEST (AudioRoad, InputPeaksAreTakenAfterTheInputGain)
@@ -302,7 +302,7 @@ TEST (AudioRoad, InputPeaksAreTakenAfterTheInputGain)
     setParameter (processor, "input_gain", -6.0f);
     processor.prepareToPlay (44100.0, 512);
     run (processor, 512, 512, [] (int i, int) { return i == 0 ? 1.0f : 0.0f; }, [] (int, float, float) {});
-    EXPECT_NEAR (processor.peakHolds[0].load(), std::pow (10.0f, -0.3f), 1e-5f);
+    EXPECT_NEAR (processor.peakHolds[0].peek(), std::pow (10.0f, -0.3f), 1e-5f);
 }
 
 TEST (AudioRoad, StreamingPreviewGain)

@@ -53,7 +53,7 @@ LimitedOutput limit (const Stereo& input, double rate, int mode)
              out.right.push_back (r);
              out.samplePeak = std::max ({ out.samplePeak, std::abs (l), std::abs (r) });
          });
-    out.reportedReduction = processor.maximizer.gainReductionDb.load();
+    out.reportedReduction = processor.maximizer.gainReductionDb.peek();
     return out;
 }
 

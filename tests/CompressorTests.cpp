@@ -97,8 +97,8 @@ TEST (MultibandDynamics, MixZeroGivesTheCrossoverAllPassWhileStillMetering)
         reference.split (1, inSecond[i], l, m, h);
         ASSERT_EQ (second[i], l + m + h) << i;
     }
-    EXPECT_GT (dynamics.gainReductionDb[0].load(), 10.0f);
-    EXPECT_GT (dynamics.gainReductionDb[1].load(), 10.0f);
+    EXPECT_GT (dynamics.gainReductionDb[0].peek(), 10.0f);
+    EXPECT_GT (dynamics.gainReductionDb[1].peek(), 10.0f);
 }
 
 TEST (MultibandDynamics, SettlesAtTheGainComputersReductionPlusMakeup)
@@ -118,8 +118,8 @@ TEST (MultibandDynamics, SettlesAtTheGainComputersReductionPlusMakeup)
         const int tail = (int) first.size() - 4800;
         EXPECT_NEAR (toDb (peak (first, tail, (int) first.size()) / 0.5), c.makeupDb - expectedReduction, 0.3)
             << c.makeupDb;
-        EXPECT_NEAR (dynamics.gainReductionDb[1].load(), expectedReduction, 0.3f);
-        EXPECT_LT (dynamics.gainReductionDb[0].load(), 1.0f) << "the low band holds nothing above its threshold";
+        EXPECT_NEAR (dynamics.gainReductionDb[1].peek(), expectedReduction, 0.3f);
+        EXPECT_LT (dynamics.gainReductionDb[0].peek(), 1.0f) << "the low band holds nothing above its threshold";
     }
 }
 
@@ -142,7 +142,7 @@ TEST (MultibandDynamics, MidModeCompressesAndListensToTheFirstPathOnly)
     first = sine (1000.0, rate, n, 0.01f);
     second = sine (1000.0, rate, n, 0.9f);
     processInBlocks (dynamics, first, second);
-    EXPECT_EQ (dynamics.gainReductionDb[1].load(), 0.0f);
+    EXPECT_EQ (dynamics.gainReductionDb[1].peek(), 0.0f);
     EXPECT_NEAR (toDb (peak (first, n - 4800, n) / 0.01), 0.0, 0.05);
 }
 
@@ -174,7 +174,7 @@ TEST (VintageComp, MixZeroOutputsTheInputExactly)
         processInBlocks (comp, first, second);
         EXPECT_EQ (first, inFirst) << "model " << model;
         EXPECT_EQ (second, inSecond) << "model " << model;
-        EXPECT_GT (comp.gainReductionDb.load(), 5.0f) << "model " << model;
+        EXPECT_GT (comp.gainReductionDb.peek(), 5.0f) << "model " << model;
     }
 }
 
@@ -250,13 +250,13 @@ TEST (VintageComp, GlueHoldsHalfItsLongTermReductionAfterTheInputDrops)
     std::vector<float> quiet ((size_t) (0.5 * rate), 0.0f), quiet2 = quiet;
     processInBlocks (comp, quiet, quiet2);
     EXPECT_LT (comp.envelopeDb, 0.1f) << "the fast envelope released with 100 ms";
-    comp.gainReductionDb.store (0.0f);
+    comp.gainReductionDb.reset();
     std::vector<float> one (1, 0.0f), one2 = one;
     comp.process (one.data(), one2.data(), 1);
     // The slow envelope (five times the release, 0.5 s) trails the fast one (0.1 s) down.
     const double t = 0.5, slow = 0.5, fast = 0.1;
     const double trailing = (slow * std::exp (-t / slow) - fast * std::exp (-t / fast)) / (slow - fast);
-    EXPECT_NEAR (comp.gainReductionDb.load(), 0.5 * longTerm * trailing, 0.15);
+    EXPECT_NEAR (comp.gainReductionDb.peek(), 0.5 * longTerm * trailing, 0.15);
 }
 
 TEST (VintageComp, GlueBelowTheKneeIsMakeupOnly)
@@ -274,7 +274,7 @@ TEST (VintageComp, GlueBelowTheKneeIsMakeupOnly)
         ASSERT_NEAR (first[i], inFirst[i] * gain, 1.0e-6f) << i;
         ASSERT_NEAR (second[i], inSecond[i] * gain, 1.0e-6f) << i;
     }
-    EXPECT_EQ (comp.gainReductionDb.load(), 0.0f);
+    EXPECT_EQ (comp.gainReductionDb.peek(), 0.0f);
 }
 
 TEST (VintageComp, VariMuRemovesDcFromTheProcessedPart)
@@ -284,7 +284,7 @@ TEST (VintageComp, VariMuRemovesDcFromTheProcessedPart)
     std::vector<float> first ((size_t) rate, 0.25f), second = first;
     processInBlocks (comp, first, second);
     EXPECT_LT (std::abs (first.back()), 1.0e-4f);
-    EXPECT_EQ (comp.gainReductionDb.load(), 0.0f);
+    EXPECT_EQ (comp.gainReductionDb.peek(), 0.0f);
 }
 
 TEST (Compressors, SideModeLeavesAMonoInputUnchanged)
@@ -312,7 +312,7 @@ TEST (Compressors, SideModeLeavesAMonoInputUnchanged)
     for (double f : { 30.0, 150.0, 1000.0, 4000.0, 12000.0 })
         EXPECT_NEAR (magnitudeDbAt (first, f, rate), 0.0, 0.01) << f << " Hz";
     EXPECT_EQ (second, silent);
-    EXPECT_EQ (dynamics.gainReductionDb[0].load(), 0.0f);
+    EXPECT_EQ (dynamics.gainReductionDb[0].peek(), 0.0f);
 }
 
 TEST (VintageComp, RecoversFromABlockOfNonFiniteSamples)

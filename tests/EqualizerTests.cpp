@@ -198,7 +198,7 @@ TEST (Equalizer, DynamicBandThroughTheProcessor)
     EXPECT_FLOAT_EQ (band.dynamicGain, -4.0f);
     EXPECT_FLOAT_EQ (band.appliedGain, -4.0f);
     EXPECT_NEAR (levels.midDb, -4.0, 0.05);
-    EXPECT_FLOAT_EQ (eq.processor.eqMovement[4].exchange (0.0f), -4.0f);
+    EXPECT_FLOAT_EQ (eq.processor.eqMovement[4].take(), -4.0f);
 
     // Only the threshold moves: the band is redesigned from the dynamic gain in use.
     setParameter (eq.processor, xelo::id::eq (4, "thresh"), -31.0f);
@@ -220,7 +220,7 @@ TEST (Equalizer, DynamicBandThroughTheProcessor)
     EXPECT_EQ (band.envelope, 0.0f);
     EXPECT_EQ (band.dynamicGain, 0.0f);
     EXPECT_EQ (band.appliedGain, 0.0f);
-    EXPECT_EQ (eq.processor.eqMovement[4].load(), 0.0f);
+    EXPECT_EQ (eq.processor.eqMovement[4].peek(), 0.0f);
 }
 
 TEST (Equalizer, SmallDynamicMovesKeepTheCoefficientsButReachTheMeter)
@@ -240,7 +240,7 @@ TEST (Equalizer, SmallDynamicMovesKeepTheCoefficientsButReachTheMeter)
     EXPECT_GE (band.dynamicGain, -0.03f);
     EXPECT_EQ (band.appliedGain, 0.0f);
     EXPECT_EQ (band.sections[0].coeffs.b0, designed.b0);
-    EXPECT_EQ (eq.processor.eqMovement[5].load(), band.dynamicGain);
+    EXPECT_EQ (eq.processor.eqMovement[5].peek(), band.dynamicGain);
 }
 
 TEST (Equalizer, DynOnACutBandHasNoEffect)
@@ -252,7 +252,7 @@ TEST (Equalizer, DynOnACutBandHasNoEffect)
     EXPECT_NEAR (levels.midDb, 0.0, 0.01);
     EXPECT_FALSE (eq.processor.eqSettings[0].isDynamic());
     EXPECT_EQ (eq.processor.eqBands[0].envelope, 0.0f);
-    EXPECT_EQ (eq.processor.eqMovement[0].load(), 0.0f);
+    EXPECT_EQ (eq.processor.eqMovement[0].peek(), 0.0f);
 }
 
 TEST (Equalizer, SwitchedOffItPassesTheSignalAndFreezes)
@@ -262,7 +262,7 @@ TEST (Equalizer, SwitchedOffItPassesTheSignalAndFreezes)
     setParameter (eq.processor, xelo::id::eq (1, "dyn"), 1.0f);
     eq.measure (1000.0, 1.0f, 0.5f, 4800);
     const float envelope = eq.processor.eqBands[1].envelope;
-    const float meter = eq.processor.eqMovement[1].load();
+    const float meter = eq.processor.eqMovement[1].peek();
     ASSERT_GT (envelope, 0.0f);
 
     setParameter (eq.processor, xelo::id::eqOn, 0.0f);
@@ -277,7 +277,7 @@ TEST (Equalizer, SwitchedOffItPassesTheSignalAndFreezes)
     EXPECT_EQ (l, left);
     EXPECT_EQ (r, right);
     EXPECT_EQ (eq.processor.eqBands[1].envelope, envelope);
-    EXPECT_EQ (eq.processor.eqMovement[1].load(), meter);
+    EXPECT_EQ (eq.processor.eqMovement[1].peek(), meter);
 }
 
 TEST (Equalizer, PrepareRedesignsEveryBandForTheNewRate)

@@ -49,20 +49,20 @@ std::vector<float> publishedValues (XeloMasterProcessor& p)
         for (auto* field : { &meter->momentary, &meter->shortTerm, &meter->integrated, &meter->truePeak })
             values.push_back (field->load());
     for (auto& hold : p.peakHolds)
-        values.push_back (hold.load());
+        values.push_back (hold.peek());
     for (auto& movement : p.eqMovement)
-        values.push_back (movement.load());
+        values.push_back (movement.peek());
     for (auto& value : p.multibandDynamics.gainReductionDb)
-        values.push_back (value.load());
+        values.push_back (value.peek());
     for (auto& value : p.transients.activityDb)
-        values.push_back (value.load());
+        values.push_back (value.peek());
     for (auto& value : p.resonance.reductionDisplay)
         values.push_back (value.load());
-    values.push_back (p.lowEnd.activityDb.load());
-    values.push_back (p.vintageComp.gainReductionDb.load());
-    values.push_back (p.maximizer.gainReductionDb.load());
-    values.push_back (p.clipper.overCeilingDb.load());
-    values.push_back (p.tape.saturationLevel.load());
+    values.push_back (p.lowEnd.activityDb.peek());
+    values.push_back (p.vintageComp.gainReductionDb.peek());
+    values.push_back (p.maximizer.gainReductionDb.peek());
+    values.push_back (p.clipper.overCeilingDb.peek());
+    values.push_back (p.tape.saturationLevel.peek());
     values.push_back (p.levelMatchGainDb.load());
     values.push_back (p.streamingGainDb.load());
     values.push_back (p.referencePosition.load());

@@ -45,7 +45,7 @@ TEST_F (LowEndFixture, ZeroSettingsPassAnAllPassWithFlatMagnitude)
         EXPECT_NEAR (magnitudeDbAt (first, f, rate), 0.0, 0.01) << f << " Hz";
         EXPECT_NEAR (magnitudeDbAt (second, f, rate), 0.0, 0.01) << f << " Hz";
     }
-    EXPECT_EQ (lowEnd.activityDb.load(), 0.0f);
+    EXPECT_EQ (lowEnd.activityDb.peek(), 0.0f);
 }
 
 TEST (LowEnd, SubShelfRaisesOrLowersOnlyTheLowestOctaves)
@@ -101,7 +101,7 @@ TEST_F (LowEndFixture, PunchRaisesAKickAfterSilenceByAtMostNineDecibels)
     const double raiseDb = toDb (peak (first, silence, attackEnd) / peak (refFirst, silence, attackEnd));
     EXPECT_GT (raiseDb, 4.0);
     EXPECT_LE (raiseDb, 9.0 + 1.0e-3);
-    const float activity = lowEnd.activityDb.exchange (0.0f);
+    const float activity = lowEnd.activityDb.take();
     EXPECT_GT (activity, 6.0f);
     EXPECT_LE (activity, 9.0f);
     EXPECT_EQ (first, second);
@@ -114,11 +114,11 @@ TEST_F (LowEndFixture, SteadySineIsLeftUnshapedOnceSettled)
     auto first = sine (100.0, rate, settle + measure, 0.5f), second = first;
     processInBlocks (lowEnd, first, second);
 
-    lowEnd.activityDb.store (0.0f);
+    lowEnd.activityDb.reset();
     auto tail = sine (100.0, rate, measure, 0.5f, settle + measure);
     auto tail2 = tail;
     processInBlocks (lowEnd, tail, tail2);
-    EXPECT_LT (lowEnd.activityDb.load(), 0.5f);
+    EXPECT_LT (lowEnd.activityDb.peek(), 0.5f);
     EXPECT_NEAR (toDb (peak (tail, 0, measure) / 0.5), 0.0, 0.5);
 }
 
@@ -138,7 +138,7 @@ TEST_F (LowEndFixture, SideModeLeavesAMonoInputUnchangedInMagnitude)
         EXPECT_NEAR (magnitudeDbAt (first, f, rate), 0.0, 0.01) << f << " Hz";
     for (float s : second)
         ASSERT_EQ (s, 0.0f);
-    EXPECT_EQ (lowEnd.activityDb.load(), 0.0f) << "the detector listens to the silent side alone";
+    EXPECT_EQ (lowEnd.activityDb.peek(), 0.0f) << "the detector listens to the silent side alone";
 }
 
 TEST_F (LowEndFixture, HarmonicsAddTheOctaveOnlyWhereTheModuleMayChange)

@@ -114,7 +114,7 @@ TEST (Maximizer, LatencyIsTheSameInEveryModeAndSwitchState)
                         ASSERT_EQ (left[i], at ? 0.5f : 0.0f) << i;
                         ASSERT_EQ (right[i], at ? -0.25f : 0.0f) << i;
                     }
-                    EXPECT_EQ (m.gainReductionDb.load(), 0.0f);
+                    EXPECT_EQ (m.gainReductionDb.peek(), 0.0f);
                 }
 }
 
@@ -171,7 +171,7 @@ TEST (Maximizer, SingleOverSampleComesOutExactlyAtTheCeiling)
     for (int i = at + d + 1; i < at + d + 600; ++i)
         ASSERT_GE (left[(size_t) i + 1], left[(size_t) i]) << i;
     EXPECT_GT (left[(size_t) (at + d + 5 * 4410)], 0.99f * carrier);
-    EXPECT_NEAR (m.gainReductionDb.exchange (0.0f), 6.0206f, 1e-3f);
+    EXPECT_NEAR (m.gainReductionDb.take(), 6.0206f, 1e-3f);
 }
 
 TEST (Maximizer, StereoLink)
@@ -225,7 +225,7 @@ TEST (Maximizer, SaturatingModesApproachTheirTopAndAreLimitedToTheCeiling)
         EXPECT_NEAR (left.back(), ceiling, 1e-5f);
         EXPECT_NEAR (right.back(), -ceiling, 1e-5f);
         EXPECT_LE (maxAbs (left), ceiling);
-        EXPECT_NEAR (m.gainReductionDb.load(), 20.0f * std::log10 (saturated / ceiling), 1e-3f);
+        EXPECT_NEAR (m.gainReductionDb.peek(), 20.0f * std::log10 (saturated / ceiling), 1e-3f);
     }
 }
 
@@ -258,11 +258,11 @@ TEST (Maximizer, TruePeakOptionCatchesPeaksBetweenSamples)
             run (m, left, right, true);
             if (! truePeak)
             {
-                EXPECT_EQ (m.gainReductionDb.load(), 0.0f);
+                EXPECT_EQ (m.gainReductionDb.peek(), 0.0f);
                 EXPECT_EQ (left[4000], input[(size_t) (4000 - m.getLatency())]);
                 continue;
             }
-            EXPECT_GT (m.gainReductionDb.load(), 1.0f);
+            EXPECT_GT (m.gainReductionDb.peek(), 1.0f);
             const std::vector<float> settled (left.begin() + 4000, left.end());
             EXPECT_LT (interpolatedPeak (settled, 0), c * q.overshoot);
         }
@@ -289,10 +289,10 @@ TEST (Maximizer, SwitchedOffItNeitherSaturatesNorLimitsAndTheGainReturnsToUnity)
     EXPECT_EQ (offLeft.back(), 2.0f * c); // no saturation, no final limit
     EXPECT_EQ (offRight.back(), 2.0f * c);
 
-    m.gainReductionDb.exchange (0.0f);
+    m.gainReductionDb.take();
     std::vector<float> lastLeft (512, 2.0f * c), lastRight (512, 2.0f * c);
     run (m, lastLeft, lastRight, false);
-    EXPECT_EQ (m.gainReductionDb.load(), 0.0f);
+    EXPECT_EQ (m.gainReductionDb.peek(), 0.0f);
 }
 
 TEST (Maximizer, ModeChangeWhileLimitingKeepsTheGainSteady)
@@ -491,7 +491,7 @@ TEST (Maximizer, InTheProcessorItEndsTheRoadUnderTheCeiling)
         [&] (int, float l, float r) { peak = std::max ({ peak, std::abs (l), std::abs (r) }); });
     EXPECT_LE (peak, m.ceiling);
     EXPECT_GT (peak, 0.5f * m.ceiling); // white noise peaks well between its samples
-    EXPECT_GT (processor.maximizer.gainReductionDb.exchange (0.0f), 3.0f);
+    EXPECT_GT (processor.maximizer.gainReductionDb.take(), 3.0f);
 
     // Switched off it still runs, so the road keeps its delay, and lets the level through.
     setParameter (processor, xelo::id::maxOn, 0.0f);

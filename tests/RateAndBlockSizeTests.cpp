@@ -90,8 +90,8 @@ TEST_P (EveryRate, EveryBlockSizeGivesFiniteLimitedOutputAndAnAlignedOriginal)
                 }
             }
             // The output peak holds are taken before monitoring: the processed master itself.
-            masterPeak = std::max ({ masterPeak, processor.peakHolds[2].exchange (0.0f),
-                                     processor.peakHolds[3].exchange (0.0f) });
+            masterPeak = std::max ({ masterPeak, processor.peakHolds[2].take(),
+                                     processor.peakHolds[3].take() });
             start += n;
         }
 

@@ -289,8 +289,8 @@ TEST (Clipper, SineOfPeakTwoReadsSixDecibelsOverTheCeiling)
     auto l = sine (9600, 1000.0, 48000.0, 2.0f), r = l;
     runner.run (l, r);
 
-    EXPECT_NEAR (runner.module->overCeilingDb.exchange (0.0f), 20.0f * std::log10 (2.0f), 0.05f);
-    EXPECT_EQ (runner.module->overCeilingDb.load(), 0.0f);
+    EXPECT_NEAR (runner.module->overCeilingDb.take(), 20.0f * std::log10 (2.0f), 0.05f);
+    EXPECT_EQ (runner.module->overCeilingDb.peek(), 0.0f);
     float peak = 0.0f;
     for (size_t i = 1000; i < l.size(); ++i)
         peak = std::max (peak, std::abs (l[i]));
@@ -300,7 +300,7 @@ TEST (Clipper, SineOfPeakTwoReadsSixDecibelsOverTheCeiling)
     // Below the ceiling nothing is over.
     auto quiet = sine (9600, 1000.0, 48000.0, 0.5f), quietR = quiet;
     runner.run (quiet, quietR);
-    EXPECT_EQ (runner.module->overCeilingDb.load(), 0.0f);
+    EXPECT_EQ (runner.module->overCeilingDb.peek(), 0.0f);
 }
 
 TEST (Clipper, MidOrSideClipsAndMetersOnlyItsPath)
@@ -323,7 +323,7 @@ TEST (Clipper, MidOrSideClipsAndMetersOnlyItsPath)
         for (size_t start = 0; start < m.size(); start += 512)
             clipper.process (m.data() + start, s.data() + start, (int) std::min<size_t> (512, m.size() - start), true);
 
-        const float reading = clipper.overCeilingDb.load();
+        const float reading = clipper.overCeilingDb.peek();
         if (c.clipsMid)
             EXPECT_NEAR (reading, 6.02f, 0.05f);
         else
@@ -411,14 +411,14 @@ TEST (Tape, MetersOnlyThePathItProcesses)
     Signal s (4800, 0.0f);
     for (size_t start = 0; start < m.size(); start += 480)
         tape.process (m.data() + start, s.data() + start, 480, true);
-    EXPECT_EQ (tape.saturationLevel.exchange (0.0f), 0.0f);
+    EXPECT_EQ (tape.saturationLevel.take(), 0.0f);
 
     tape.setParameters (100.0f, 1, 40.0f, 0.0f, 100.0f, 1); // Mid
     for (int k = 0; k < 4; ++k)
         for (size_t start = 0; start < m.size(); start += 480)
             tape.process (m.data() + start, s.data() + start, 480, true);
     // k = 10^(16/20): the sine's scaled peak is about 0.9 x 6.3 / 4.
-    EXPECT_NEAR (tape.saturationLevel.load(), 0.9f * std::pow (10.0f, 0.8f) * 0.25f, 0.15f);
+    EXPECT_NEAR (tape.saturationLevel.peek(), 0.9f * std::pow (10.0f, 0.8f) * 0.25f, 0.15f);
 }
 
 TEST (Exciter, AtAmountZeroOnlyItsDcBlockerShapesTheResponse)

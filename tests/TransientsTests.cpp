@@ -67,7 +67,7 @@ TEST_F (TransientsFixture, ZeroAmountsPassAnAllPassWithFlatMagnitude)
         EXPECT_NEAR (magnitudeDbAt (first, f, rate), 0.0, 0.01) << f << " Hz";
     EXPECT_EQ (first, second);
     for (auto& a : transients.activityDb)
-        EXPECT_EQ (a.load(), 0.0f);
+        EXPECT_EQ (a.peek(), 0.0f);
 }
 
 TEST_F (TransientsFixture, AttackRaisesAKickAfterSilenceByAtMostNineDecibels)
@@ -86,8 +86,8 @@ TEST_F (TransientsFixture, AttackRaisesAKickAfterSilenceByAtMostNineDecibels)
     const double raiseDb = toDb (peak (first, silence, attackEnd) / peak (refFirst, silence, attackEnd));
     EXPECT_GT (raiseDb, 4.0);
     EXPECT_LE (raiseDb, 9.0 + 1.0e-3);
-    EXPECT_GT (transients.activityDb[0].load(), 6.0f);
-    EXPECT_LE (transients.activityDb[0].load(), 9.0f);
+    EXPECT_GT (transients.activityDb[0].peek(), 6.0f);
+    EXPECT_LE (transients.activityDb[0].peek(), 9.0f);
 }
 
 TEST_F (TransientsFixture, NegativeHighSustainShortensHatsAndMetersANegativeGain)
@@ -106,8 +106,8 @@ TEST_F (TransientsFixture, NegativeHighSustainShortensHatsAndMetersANegativeGain
     const int period = (int) (0.125 * rate), lastHit = (n / period - 1) * period;
     const int tailStart = lastHit + (int) (0.05 * rate);
     EXPECT_LT (energy (first, tailStart, lastHit + period), 0.5 * energy (refFirst, tailStart, lastHit + period));
-    EXPECT_LT (transients.activityDb[2].load(), -3.0f);
-    EXPECT_GE (transients.activityDb[2].load(), -9.0f);
+    EXPECT_LT (transients.activityDb[2].peek(), -3.0f);
+    EXPECT_GE (transients.activityDb[2].peek(), -9.0f);
 }
 
 TEST_F (TransientsFixture, SteadySinesAreLeftUnshapedInTheirBand)
@@ -125,11 +125,11 @@ TEST_F (TransientsFixture, SteadySinesAreLeftUnshapedInTheirBand)
         auto first = sine (f, rate, settle, 0.5f), second = first;
         processInBlocks (transients, first, second);
         for (auto& a : transients.activityDb)
-            a.store (0.0f);
+            a.reset();
 
         auto tail = sine (f, rate, measure, 0.5f, settle), tail2 = tail;
         processInBlocks (transients, tail, tail2);
-        EXPECT_LT (std::abs (transients.activityDb[band].load()), 0.5f) << f << " Hz";
+        EXPECT_LT (std::abs (transients.activityDb[band].peek()), 0.5f) << f << " Hz";
         EXPECT_NEAR (toDb (peak (tail, 0, measure) / 0.5), 0.0, 0.1) << f << " Hz";
     }
 }

@@ -140,7 +140,7 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const float blockPeaks[4] = { inPeakL, inPeakR, outPeakL, outPeakR };
     for (int k = 0; k < 4; ++k)
-        peakHolds[k].store (juce::jmax (peakHolds[k].load(), blockPeaks[k]));
+        peakHolds[k].raise (blockPeaks[k]);
 }
 
 void XeloMasterProcessor::applyDither (float* samples, int n, int channel, float step, bool shaped) noexcept

@@ -14,7 +14,7 @@ void XeloMasterProcessor::prepareEqualizer (double sampleRate)
     {
         eqBands[b].clear();
         eqSettings[b].freq = -1.0f; // no parameter takes it, so the next update redesigns the band
-        eqMovement[b].exchange (0.0f);
+        eqMovement[b].reset();
     }
     eqAttack = (float) std::exp (-1.0 / (0.003 * sampleRate));
     eqRelease = (float) std::exp (-1.0 / (0.12 * sampleRate));
@@ -51,7 +51,7 @@ void XeloMasterProcessor::updateEqualizer()
         {
             band.envelope = 0.0f;
             band.dynamicGain = 0.0f;
-            eqMovement[b].exchange (0.0f);
+            eqMovement[b].reset();
         }
     }
 }
@@ -71,8 +71,7 @@ void XeloMasterProcessor::updateEqualizerDynamics() noexcept
         if (std::abs (g - band.appliedGain) > 0.03f)
             band.design (settings, eqSampleRate, g);
 
-        if (std::abs (g) > std::abs (eqMovement[b].load()))
-            eqMovement[b].store (g);
+        eqMovement[b].raiseMagnitude (g);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "assistant/TechnoProfiles.h"
 #include "kit/BrennHistory.h"
 #include "kit/BrennLink.h"
+#include "processor/meters/ActivityMeter.h"
 #include "processor/meters/BandAnalyzer.h"
 #include "processor/modules/Clipper.h"
 #include "processor/dsp/Crossover3.h"
@@ -103,7 +104,7 @@ public:
 
     static constexpr int eqBandCount = 8;
     // Per band, the signed dynamic change in dB of the largest magnitude since the page took it.
-    std::atomic<float> eqMovement[eqBandCount] {};
+    ActivityMeter eqMovement[eqBandCount];
     double eqSampleRate = 44100.0;
     EqBandState eqBands[eqBandCount];
     EqBandSettings eqSettings[eqBandCount];
@@ -124,7 +125,7 @@ public:
     LoudnessMeter inputMeter, outputMeter; // after the input gain; after the dither
     ScopeBuffer inputScope, outputScope;
 
-    std::atomic<float> peakHolds[4] {}; // input left, input right, output left, output right
+    ActivityMeter peakHolds[4]; // input left, input right, output left, output right
     std::atomic<int> monitorSource { 0 }; // 0 master, 1 original, 2 reference
     std::atomic<bool> levelMatch { false };
     std::atomic<float> levelMatchGainDb { 0.0f };

@@ -11,7 +11,7 @@ void Clipper::prepare (double sampleRate, int newMaxBlock)
     frame.prepare (newMaxBlock);
     oversampler.initProcessing ((size_t) frame.maxBlock);
     oversampler.reset();
-    overCeilingDb.store (0.0f);
+    overCeilingDb.reset();
     dry.prepare (roundedLatency (oversampler), frame.maxBlock, sampleRate);
 }
 
@@ -62,8 +62,6 @@ void Clipper::clip (juce::dsp::AudioBlock<float>& up) noexcept
     }
 
     const float excess = largest > 1.0f ? 20.0f * std::log10 (largest) : 0.0f;
-    const float stored = overCeilingDb.load();
-    if (! (stored >= excess))
-        overCeilingDb.store (excess);
+    overCeilingDb.raise (excess);
 }
 }

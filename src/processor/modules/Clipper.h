@@ -3,10 +3,9 @@
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
+#include "processor/meters/ActivityMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <atomic>
 
 namespace xelo
 {
@@ -17,7 +16,7 @@ class Clipper
 {
 public:
     /** Largest excess over the ceiling in dB since the user interface last took it. */
-    std::atomic<float> overCeilingDb { 0.0f };
+    ActivityMeter overCeilingDb;
 
     HalfBandOversampler oversampler { 2 };
     DelayedDry dry;

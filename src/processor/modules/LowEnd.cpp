@@ -9,7 +9,7 @@ namespace xelo
 {
 void LowEnd::prepare (double newSampleRate) noexcept
 {
-    activityDb.store (0.0f);
+    activityDb.reset();
     sampleRate = newSampleRate;
     for (auto& s : sections)
         s.reset();
@@ -100,8 +100,6 @@ void LowEnd::process (float* first, float* second, int n) noexcept
         split[2 + stage].handBack (sections[highPass1 + stage], sections[highPass2 + stage]);
     }
 
-    const float stored = activityDb.load();
-    if (blockActivity > stored || std::isnan (stored))
-        activityDb.store (blockActivity);
+    activityDb.raise (blockActivity);
 }
 }

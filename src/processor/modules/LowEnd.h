@@ -2,8 +2,7 @@
 
 #include "processor/dsp/BiquadSection.h"
 #include "processor/dsp/TransientDetector.h"
-
-#include <atomic>
+#include "processor/meters/ActivityMeter.h"
 
 namespace xelo
 {
@@ -12,7 +11,7 @@ namespace xelo
 class LowEnd
 {
 public:
-    std::atomic<float> activityDb { 0.0f }; // largest |shaping gain| since the page last took it
+    ActivityMeter activityDb; // largest |shaping gain| since the page last took it
 
     void prepare (double sampleRate) noexcept;
 

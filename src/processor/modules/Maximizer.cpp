@@ -104,7 +104,7 @@ void Maximizer::prepare (double newSampleRate)
     applyMode (mode);
 
     detector.reset();
-    gainReductionDb.store (0.0f);
+    gainReductionDb.reset();
 }
 
 void Maximizer::setParameters (float ceilingDb, float releaseMs, int newMode, bool useTruePeak, float linkPercent,
@@ -297,8 +297,7 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
     }
 
     const float blockReduction = lowestGain > 0.0f ? -std::max (20.0f * std::log10 (lowestGain), -60.0f) : 60.0f;
-    const float stored = gainReductionDb.load();
-    gainReductionDb.store (std::isnan (stored) ? blockReduction : std::max (stored, blockReduction));
+    gainReductionDb.raise (blockReduction);
 
     for (auto& path : paths)
         path.rebaseClock();

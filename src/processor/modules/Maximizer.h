@@ -1,8 +1,8 @@
 #pragma once
 
+#include "processor/meters/ActivityMeter.h"
 #include "processor/meters/TruePeakDetector.h"
 
-#include <atomic>
 #include <vector>
 
 namespace xelo
@@ -59,7 +59,7 @@ public:
     static constexpr int modeCount = 6;
     static constexpr int rebaseThreshold = 1 << 30;
 
-    std::atomic<float> gainReductionDb { 0.0f };
+    ActivityMeter gainReductionDb; // largest reduction since the editor last took it
     double sampleRate = 44100.0;
     int lookAhead = 265;
     int delay = 270;

@@ -12,7 +12,7 @@ namespace xelo
 void MultibandDynamics::prepare (double newSampleRate) noexcept
 {
     for (auto& g : gainReductionDb)
-        g.store (0.0f);
+        g.reset();
     sampleRate = newSampleRate;
     crossover.prepare (sampleRate);
     for (auto& e : envelopesDb)
@@ -64,10 +64,6 @@ void MultibandDynamics::process (float* first, float* second, int n) noexcept
     });
 
     for (int k = 0; k < 3; ++k)
-    {
-        const float stored = gainReductionDb[k].load();
-        if (blockReduction[k] > stored || std::isnan (stored))
-            gainReductionDb[k].store (blockReduction[k]);
-    }
+        gainReductionDb[k].raise (blockReduction[k]);
 }
 }

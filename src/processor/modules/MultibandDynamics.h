@@ -1,8 +1,7 @@
 #pragma once
 
 #include "processor/dsp/Crossover3.h"
-
-#include <atomic>
+#include "processor/meters/ActivityMeter.h"
 
 namespace xelo
 {
@@ -11,7 +10,7 @@ namespace xelo
 class MultibandDynamics
 {
 public:
-    std::atomic<float> gainReductionDb[3] {}; // per band, largest since the page last took it
+    ActivityMeter gainReductionDb[3]; // per band, largest since the page last took it
 
     void prepare (double sampleRate) noexcept;
     void setBand (int band, float thresholdDb, float ratio, float attackMs, float releaseMs, float makeupDb) noexcept;

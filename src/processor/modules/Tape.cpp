@@ -16,7 +16,7 @@ void Tape::prepare (double sampleRate, int newMaxBlock)
     resetStates();
     dcCoefficient = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 6.0 / oversampledRate);
     appliedSpeed = -1;
-    saturationLevel.store (0.0f);
+    saturationLevel.reset();
 
     dry.prepare (roundedLatency (oversampler), frame.maxBlock, sampleRate);
 }
@@ -119,9 +119,7 @@ void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
         dcOutput[c] = dcOut[c];
     }
 
-    const float stored = saturationLevel.load();
-    if (! (stored >= largest))
-        saturationLevel.store (largest);
+    saturationLevel.raise (largest);
 }
 
 void Tape::resetStates() noexcept

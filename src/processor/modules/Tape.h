@@ -4,10 +4,9 @@
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
+#include "processor/meters/ActivityMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
-
-#include <atomic>
 
 namespace xelo
 {
@@ -23,7 +22,7 @@ public:
     static constexpr float rollOffHz[3] { 12500.0f, 19000.0f, 27000.0f };
 
     /** Largest magnitude of the saturator's scaled input since the user interface last took it. */
-    std::atomic<float> saturationLevel { 0.0f };
+    ActivityMeter saturationLevel;
 
     HalfBandOversampler oversampler { 1 };
     DelayedDry dry;

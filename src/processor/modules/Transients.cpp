@@ -20,7 +20,7 @@ constexpr BandTiming bandTimings[3] = { { 30.0, 400.0, 13.0 }, { 14.0, 220.0, 3.
 void Transients::prepare (double newSampleRate) noexcept
 {
     for (auto& a : activityDb)
-        a.store (0.0f);
+        a.reset();
     sampleRate = newSampleRate;
     crossover.prepare (sampleRate);
     for (int k = 0; k < 3; ++k)
@@ -57,10 +57,6 @@ void Transients::process (float* first, float* second, int n) noexcept
     });
 
     for (int k = 0; k < 3; ++k)
-    {
-        const float stored = activityDb[k].load();
-        if (std::abs (blockActivity[k]) > std::abs (stored) || std::isnan (stored))
-            activityDb[k].store (blockActivity[k]);
-    }
+        activityDb[k].raiseMagnitude (blockActivity[k]);
 }
 }

@@ -2,8 +2,7 @@
 
 #include "processor/dsp/Crossover3.h"
 #include "processor/dsp/TransientDetector.h"
-
-#include <atomic>
+#include "processor/meters/ActivityMeter.h"
 
 namespace xelo
 {
@@ -14,7 +13,7 @@ class Transients
 public:
     // Per band (low, mid, high): the shaping gain in dB of largest magnitude since the
     // page last took it, sign kept.
-    std::atomic<float> activityDb[3] {};
+    ActivityMeter activityDb[3];
 
     void prepare (double sampleRate) noexcept;
     void process (float* first, float* second, int n) noexcept;

@@ -11,7 +11,7 @@ namespace xelo
 {
 void VintageComp::prepare (double newSampleRate) noexcept
 {
-    gainReductionDb.store (0.0f);
+    gainReductionDb.reset();
     sampleRate = newSampleRate;
     for (auto& s : sideChain)
         s.reset();
@@ -136,8 +136,6 @@ void VintageComp::process (float* first, float* second, int n) noexcept
         blockReduction = std::max (blockReduction, inUse);
     }
 
-    const float stored = gainReductionDb.load();
-    if (blockReduction > stored || std::isnan (stored))
-        gainReductionDb.store (blockReduction);
+    gainReductionDb.raise (blockReduction);
 }
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "processor/dsp/BiquadSection.h"
-
-#include <atomic>
+#include "processor/meters/ActivityMeter.h"
 
 namespace xelo
 {
@@ -13,7 +12,7 @@ namespace xelo
 class VintageComp
 {
 public:
-    std::atomic<float> gainReductionDb { 0.0f }; // largest since the page last took it
+    ActivityMeter gainReductionDb; // largest since the page last took it
 
     enum Model
     {
