@@ -43,6 +43,9 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     }
 
     const double fs = sampleRate;
+    // The match fit depends on the rate; refit on the message thread, whichever thread prepares.
+    if (fs != currentSampleRate)
+        triggerAsyncUpdate();
     currentSampleRate = fs;
     subBlockSize = juce::jmax (32, maximumExpectedSamplesPerBlock);
 
@@ -148,6 +151,8 @@ void XeloMasterProcessor::timerCallback()
 
 void XeloMasterProcessor::handleAsyncUpdate()
 {
+    updateMatchCurve();
+
     if (prepared)
     {
         const int latency = computeLatency();

@@ -91,6 +91,15 @@ public:
     void rebuildReferencePlayback();
     void removeReference();
 
+    // A captured or loaded reference becomes the captured-reference target and the Match EQ's
+    // reference: its balance, its loudness (held to -20..-4 LUFS) and its band levels.
+    void storeReferenceAnalysis (const bands::Analyzer& analyzer, float integratedLufs);
+
+    // Match EQ: the curve from the two learned spectra, fitted to the module's bells and handed
+    // over; zeros unless both are learned.
+    void updateMatchCurve();
+    void clearMatchLearning();
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
