@@ -4,6 +4,7 @@
 
 using xelo::ModuleOrder;
 using xelo::XeloMasterProcessor;
+namespace module = xelo::module;
 
 namespace
 {
@@ -31,16 +32,16 @@ TEST (ModuleOrder, MoveModuleSwapsWithItsNeighbour)
         ModuleOrder expected;
     };
     const Case cases[] = {
-        { 7, -1, { 7, 0, 8, 1, 9, 2, 11, 10, 3, 4 } },
-        { 0, -1, defaultOrder },                        // the first cannot move up
-        { 4, 1, defaultOrder },                         // the last cannot move down
-        { 5, 1, defaultOrder },                         // the clipper is not in the order
-        { 6, -1, defaultOrder },                        // nor the maximizer
-        { 12, 1, defaultOrder },
+        { module::matchEq, -1, { 7, 0, 8, 1, 9, 2, 11, 10, 3, 4 } },
+        { module::equalizer, -1, defaultOrder },          // the first cannot move up
+        { module::imager, 1, defaultOrder },              // the last cannot move down
+        { module::clipper, 1, defaultOrder },             // the clipper is not in the order
+        { module::maximizer, -1, defaultOrder },          // nor the maximizer
+        { module::count, 1, defaultOrder },               // one past the last identifier
         { -3, 1, defaultOrder },
-        { 1, 0, { 0, 7, 8, 9, 1, 2, 11, 10, 3, 4 } },   // 0 counts as later
-        { 3, 5, { 0, 7, 8, 1, 9, 2, 11, 10, 4, 3 } },
-        { 0, 1, { 7, 0, 8, 1, 9, 2, 11, 10, 3, 4 } },
+        { module::lowEnd, 0, { 0, 7, 8, 9, 1, 2, 11, 10, 3, 4 } }, // 0 counts as later
+        { module::exciter, 5, { 0, 7, 8, 1, 9, 2, 11, 10, 4, 3 } },
+        { module::equalizer, 1, { 7, 0, 8, 1, 9, 2, 11, 10, 3, 4 } },
     };
     for (const auto& c : cases)
     {
@@ -69,7 +70,7 @@ TEST (ModuleOrder, SetModuleOrderRefusesInvalidOrders)
     for (const auto& c : cases)
     {
         XeloMasterProcessor processor;
-        processor.moveModule (7, -1);
+        processor.moveModule (module::matchEq, -1);
         const auto before = orderOf (processor);
         processor.setModuleOrder (c.order);
         EXPECT_EQ (orderOf (processor), c.accepted ? c.order : before);
@@ -128,7 +129,8 @@ TEST (ChainRunner, SwitchedOffModulesPassTheSignalUntouched)
         r[i] = random.nextFloat() - 0.5f;
     }
     auto l2 = l, r2 = r;
-    for (const int id : { 0, 1, 2, 4, 7, 9, 11, -1, 12, 99 })
+    for (const int id : { module::equalizer, module::lowEnd, module::dynamics, module::imager, module::matchEq,
+                          module::transients, module::vintageComp, -1, module::count, 99 })
         processor.runModule (id, l2.data(), r2.data(), 512);
     EXPECT_EQ (l2, l);
     EXPECT_EQ (r2, r);

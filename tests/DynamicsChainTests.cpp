@@ -80,10 +80,10 @@ TEST (DynamicsChain, MidModeKeepsAMonoSignalMono)
         std::vector<std::pair<const char*, float>> settings;
     };
     const Case cases[] = {
-        { 1, { { "le_on", 1.0f }, { "le_chan", 1.0f }, { "le_punch", 100.0f }, { "le_sub", 6.0f }, { "le_harm", 100.0f } } },
-        { 2, { { "dyn_on", 1.0f }, { "dyn_chan", 1.0f }, { "dyn1_thresh", -40.0f }, { "dyn2_thresh", -40.0f } } },
-        { 9, { { "tr_on", 1.0f }, { "tr_chan", 1.0f }, { "tr1_attack", 100.0f }, { "tr3_sustain", -100.0f } } },
-        { 11, { { "vc_on", 1.0f }, { "vc_chan", 1.0f }, { "vc_mode", 2.0f }, { "vc_thresh", -40.0f } } },
+        { xelo::module::lowEnd, { { "le_on", 1.0f }, { "le_chan", 1.0f }, { "le_punch", 100.0f }, { "le_sub", 6.0f }, { "le_harm", 100.0f } } },
+        { xelo::module::dynamics, { { "dyn_on", 1.0f }, { "dyn_chan", 1.0f }, { "dyn1_thresh", -40.0f }, { "dyn2_thresh", -40.0f } } },
+        { xelo::module::transients, { { "tr_on", 1.0f }, { "tr_chan", 1.0f }, { "tr1_attack", 100.0f }, { "tr3_sustain", -100.0f } } },
+        { xelo::module::vintageComp, { { "vc_on", 1.0f }, { "vc_chan", 1.0f }, { "vc_mode", 2.0f }, { "vc_thresh", -40.0f } } },
     };
     for (const auto& c : cases)
     {

@@ -235,7 +235,7 @@ TEST (Equalizer, SmallDynamicMovesKeepTheCoefficientsButReachTheMeter)
     // An envelope just over the threshold (-30 dB, range -4) asks for a few hundredths of a dB.
     band.envelope = std::pow (10.0f, (-30.0f + 0.06f) / 20.0f);
     std::vector<float> left (16, 0.0f), right (16, 0.0f);
-    eq.processor.runModule (0, left.data(), right.data(), 16);
+    eq.processor.runModule (xelo::module::equalizer, left.data(), right.data(), 16);
     EXPECT_LT (band.dynamicGain, 0.0f);
     EXPECT_GE (band.dynamicGain, -0.03f);
     EXPECT_EQ (band.appliedGain, 0.0f);
@@ -273,7 +273,7 @@ TEST (Equalizer, SwitchedOffItPassesTheSignalAndFreezes)
         right[(size_t) i] = -0.1f * (float) std::cos (0.03 * i);
     }
     auto l = left, r = right;
-    eq.processor.runModule (0, l.data(), r.data(), 300);
+    eq.processor.runModule (xelo::module::equalizer, l.data(), r.data(), 300);
     EXPECT_EQ (l, left);
     EXPECT_EQ (r, right);
     EXPECT_EQ (eq.processor.eqBands[1].envelope, envelope);

@@ -41,7 +41,7 @@ struct ImagerFixture
         for (size_t start = 0; start < left.size(); start += 512)
         {
             const int n = (int) std::min<size_t> (512, left.size() - start);
-            processor.runModule (4, left.data() + start, right.data() + start, n);
+            processor.runModule (xelo::module::imager, left.data() + start, right.data() + start, n);
         }
     }
 };

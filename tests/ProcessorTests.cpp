@@ -115,7 +115,7 @@ TEST (Processor, PreparingAgainKeepsTheUsersChoices)
     processor.prepareToPlay (48000.0, 512);
     const int latency = processor.getLatencySamples();
 
-    processor.moveModule (7, -1);
+    processor.moveModule (xelo::module::matchEq, -1);
     processor.monitorSource.store (1);
     processor.streamingService.store (3);
     const auto order = processor.moduleOrder.load();

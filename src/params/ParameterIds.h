@@ -128,9 +128,22 @@ inline const juce::StringArray truePeakQualityNames { "4x", "8x", "16x" };
 inline const juce::StringArray tapeSpeedNames { "7.5 ips", "15 ips", "30 ips" };
 inline const juce::StringArray vintageModeNames { "Glue", "Opto", "Vari-Mu" };
 
-// Modules are identified by 0 to 11; the same number indexes these tables.
+// Modules are identified by 0 to 11; the same number indexes these tables. The numbers are
+// stored in the state block's module order, so they never change.
 namespace module
 {
+inline constexpr int equalizer = 0;
+inline constexpr int lowEnd = 1;
+inline constexpr int dynamics = 2;
+inline constexpr int exciter = 3;
+inline constexpr int imager = 4;
+inline constexpr int clipper = 5;
+inline constexpr int maximizer = 6;
+inline constexpr int matchEq = 7;
+inline constexpr int resonance = 8;
+inline constexpr int transients = 9;
+inline constexpr int tape = 10;
+inline constexpr int vintageComp = 11;
 inline constexpr int count = 12;
 
 inline constexpr const char* names[count] { "Equalizer", "Low End",   "Dynamics",   "Exciter", "Imager", "Clipper",
@@ -138,7 +151,8 @@ inline constexpr const char* names[count] { "Equalizer", "Low End",   "Dynamics"
 
 // The ten movable modules in their default processing order; the clipper and
 // the maximizer always run after them.
-inline constexpr std::array<int, 10> defaultOrder { 0, 7, 8, 1, 9, 2, 11, 10, 3, 4 };
+inline constexpr std::array<int, 10> defaultOrder { equalizer,  matchEq,     resonance, lowEnd,  transients,
+                                                    dynamics,   vintageComp, tape,      exciter, imager };
 }
 
 namespace detail

@@ -104,8 +104,8 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             }
         }
 
-        runModule (5, L, R, n);
-        runModule (6, L, R, n);
+        runModule (module::clipper, L, R, n);
+        runModule (module::maximizer, L, R, n);
 
         for (int i = 0; i < n; ++i)
         {

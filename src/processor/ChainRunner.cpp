@@ -19,7 +19,7 @@ void XeloMasterProcessor::moveModule (int id, int direction)
 
     const auto s = (int) (slot - order.begin());
     const int t = direction < 0 ? s - 1 : s + 1;
-    if (t < 0 || t > 9)
+    if (t < 0 || t >= (int) order.size())
         return;
 
     std::swap (order[(size_t) s], order[(size_t) t]);
@@ -71,30 +71,28 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
 {
     switch (id)
     {
-        case 0: // Equalizer
-            if (n >= 1 && paramRefs.power[0]->isOn())
+        case module::equalizer:
+            if (n >= 1 && paramRefs.power[module::equalizer]->isOn())
                 processEqualizer (left, right, n);
             break;
-        case 1:  runSkippable (lowEnd, id, left, right, n); break;
-        case 2:  runSkippable (multibandDynamics, id, left, right, n); break;
-        case 3:  runAlwaysOn (exciter, id, left, right, n); break;
-        case 4: // Imager
-            if (n >= 1 && paramRefs.power[4]->isOn())
+        case module::lowEnd:    runSkippable (lowEnd, id, left, right, n); break;
+        case module::dynamics:  runSkippable (multibandDynamics, id, left, right, n); break;
+        case module::exciter:   runAlwaysOn (exciter, id, left, right, n); break;
+        case module::imager:
+            if (n >= 1 && paramRefs.power[module::imager]->isOn())
                 processImager (left, right, n);
             break;
-        case 5:  runAlwaysOn (clipper, id, left, right, n); break;
-        case 6: // Maximizer
-            maximizer.process (left, right, n, paramRefs.power[6]->isOn());
-            break;
-        case 7: // Match EQ
+        case module::clipper:   runAlwaysOn (clipper, id, left, right, n); break;
+        case module::maximizer: maximizer.process (left, right, n, paramRefs.power[module::maximizer]->isOn()); break;
+        case module::matchEq:
         {
             // Skipped while off; back on, it must not replay the filter states it stopped with.
-            if (! paramRefs.power[7]->isOn())
+            if (! paramRefs.power[module::matchEq]->isOn())
             {
                 matchEq.rest();
                 break;
             }
-            const bool midSide = paramRefs.channel[7]->index() != 0 && n >= 1;
+            const bool midSide = paramRefs.channel[module::matchEq]->index() != 0 && n >= 1;
             if (midSide)
                 encodeMidSide (left, right, n);
             matchEq.process (left, right, n);
@@ -102,10 +100,10 @@ void XeloMasterProcessor::runModule (int id, float* left, float* right, int n)
                 decodeMidSide (left, right, n);
             break;
         }
-        case 8:  runAlwaysOn (resonance, id, left, right, n); break;
-        case 9:  runSkippable (transients, id, left, right, n); break;
-        case 10: runAlwaysOn (tape, id, left, right, n); break;
-        case 11: runSkippable (vintageComp, id, left, right, n); break;
+        case module::resonance:   runAlwaysOn (resonance, id, left, right, n); break;
+        case module::transients:  runSkippable (transients, id, left, right, n); break;
+        case module::tape:        runAlwaysOn (tape, id, left, right, n); break;
+        case module::vintageComp: runSkippable (vintageComp, id, left, right, n); break;
         default: break;
     }
 }

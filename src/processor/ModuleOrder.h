@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ParameterIds.h"
+
 #include <array>
 #include <cstdint>
 
@@ -11,11 +13,11 @@ using ModuleOrder = std::array<int, 10>;
 
 inline bool isValidModuleOrder (const ModuleOrder& order) noexcept
 {
-    bool seen[12] {};
+    bool seen[module::count] {};
     for (const int id : order)
     {
         const auto v = (unsigned int) id;
-        if (v > 11 || v == 5 || v == 6 || seen[v])
+        if (v >= (unsigned int) module::count || v == module::clipper || v == module::maximizer || seen[v])
             return false;
         seen[v] = true;
     }

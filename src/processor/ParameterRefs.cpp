@@ -89,14 +89,28 @@ ParameterRefs::ParameterRefs (const juce::AudioProcessorValueTreeState& tree)
     max = { get (id::maxOn),       get (id::maxThreshold), get (id::maxCeiling), get (id::maxRelease),
             get (id::maxMode),     get (id::maxTruePeak),  get (id::maxLink),    get (id::maxQuality) };
 
-    const ParameterRef* powers[12] = { &eq.on,    &le.on,    &dyn.on, &exc.on, &img.on,  &clip.on,
-                                       &max.on,   &match.on, &res.on, &tr.on,  &tape.on, &vc.on };
-    const ParameterRef* channels[12] = { nullptr,     &le.chan,    &dyn.chan, &exc.chan, nullptr,    &clip.chan,
-                                         nullptr,     &match.chan, &res.chan, &tr.chan,  &tape.chan, &vc.chan };
-    for (int m = 0; m < 12; ++m)
-    {
-        power[m] = powers[m];
-        channel[m] = channels[m];
-    }
+    power[module::equalizer] = &eq.on;
+    power[module::lowEnd] = &le.on;
+    power[module::dynamics] = &dyn.on;
+    power[module::exciter] = &exc.on;
+    power[module::imager] = &img.on;
+    power[module::clipper] = &clip.on;
+    power[module::maximizer] = &max.on;
+    power[module::matchEq] = &match.on;
+    power[module::resonance] = &res.on;
+    power[module::transients] = &tr.on;
+    power[module::tape] = &tape.on;
+    power[module::vintageComp] = &vc.on;
+
+    // The equaliser's bands and the imager have no module-wide channel choice, nor has the Maximizer.
+    channel[module::lowEnd] = &le.chan;
+    channel[module::dynamics] = &dyn.chan;
+    channel[module::exciter] = &exc.chan;
+    channel[module::clipper] = &clip.chan;
+    channel[module::matchEq] = &match.chan;
+    channel[module::resonance] = &res.chan;
+    channel[module::transients] = &tr.chan;
+    channel[module::tape] = &tape.chan;
+    channel[module::vintageComp] = &vc.chan;
 }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "params/ParameterIds.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -124,7 +126,7 @@ struct ParameterRefs
 
     // By module identifier: the power switch of each of the twelve modules and the
     // channel choice of the nine that have one (nullptr for the others).
-    const ParameterRef* power[12] {};
-    const ParameterRef* channel[12] {};
+    const ParameterRef* power[module::count] {};
+    const ParameterRef* channel[module::count] {};
 };
 }
