@@ -1,0 +1,153 @@
+#include "assistant/FFmpegAudioFormat.h"
+
+#include "ReferenceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace xelo::test;
+
+namespace
+{
+std::unique_ptr<juce::AudioFormatReader> openWithFFmpeg (const juce::MemoryBlock& bytes)
+{
+    xelo::FFmpegAudioFormat format;
+    return std::unique_ptr<juce::AudioFormatReader> (
+        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWithFFmpeg (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return openWithFFmpeg (bytes);
+}
+
+juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
+{
+    juce::AudioBuffer<float> buffer ((int) reader.numChannels, (int) reader.lengthInSamples);
+    EXPECT_TRUE (reader.read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
+    return buffer;
+}
+
+juce::MemoryBlock firstBytes (const juce::File& file, size_t count)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    bytes.setSize (juce::jmin (count, bytes.getSize()));
+    return bytes;
+}
+
+juce::MemoryBlock wavBytes()
+{
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> tone (2, 44100);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                tone.setSample (ch, i, fixtureSample (ch, i));
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+    return bytes;
+}
+} // namespace
+
+TEST (FFmpegAudioFormat, DecodesM4aAndMp3WithTheirLengthChannelsAndLevels)
+{
+    // The M4A's container gives the exact length; an MP3 may end on a few frames of the
+    // encoder's padding, which read as silence.
+    const struct
+    {
+        const char* file;
+        int longestTail;
+    } cases[] = { { "reference.m4a", 0 }, { "reference.mp3", 1152 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto reader = openWithFFmpeg (fixture (c.file));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, fixtureRate);
+        ASSERT_EQ (reader->numChannels, 2u);
+        EXPECT_GE (reader->lengthInSamples, fixtureFrames);
+        EXPECT_LE (reader->lengthInSamples, fixtureFrames + c.longestTail);
+
+        const auto audio = readAll (*reader);
+        // 1.5 s in the middle hold whole cycles of both tones (the encoders keep their level
+        // within a few per cent).
+        const int start = 11025, count = 66150;
+        EXPECT_NEAR (toneAmplitude (audio.getReadPointer (0), start, count, 440.0, fixtureRate), 0.5, 0.03);
+        EXPECT_LT (toneAmplitude (audio.getReadPointer (0), start, count, 1000.0, fixtureRate), 0.005);
+        EXPECT_NEAR (toneAmplitude (audio.getReadPointer (1), start, count, 1000.0, fixtureRate), 0.5, 0.03);
+        EXPECT_LT (toneAmplitude (audio.getReadPointer (1), start, count, 440.0, fixtureRate), 0.005);
+
+        // The priming is gone: the tones are in phase with the signal they were made from.
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double error = 0.0;
+            for (int i = start; i < start + count; ++i)
+                error += std::abs (audio.getSample (ch, i) - fixtureSample (ch, i));
+            EXPECT_LT (error / count, 0.03) << ch;
+        }
+    }
+}
+
+TEST (FFmpegAudioFormat, ReadsAnyStretchAsTheWholeReadGivesIt)
+{
+    for (const char* file : { "reference.m4a", "reference.mp3" })
+    {
+        SCOPED_TRACE (file);
+        const auto reader = openWithFFmpeg (fixture (file));
+        ASSERT_NE (reader, nullptr);
+        const auto whole = readAll (*reader);
+
+        // Forward past decoded frames, then back to an earlier point.
+        for (const int from : { 50000, 1000, 1001 })
+        {
+            juce::AudioBuffer<float> part (2, 3000);
+            ASSERT_TRUE (reader->read (&part, 0, part.getNumSamples(), from, true, true));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < part.getNumSamples(); ++i)
+                    ASSERT_EQ (part.getSample (ch, i), whole.getSample (ch, from + i)) << from << " " << ch << " " << i;
+        }
+    }
+}
+
+TEST (FFmpegAudioFormat, RefusesWhatIsNotAnM4aOrAnMp3)
+{
+    auto textBytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    // A playlist must not make the demuxer open the file it names, which decodes fine on its own.
+    const auto playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + fixture ("reference.mp3").getFullPathName()
+                        + "\n#EXT-X-ENDLIST\n";
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "empty", {} },
+        { "text", textBytes ("<?xml version=\"1.0\"?><not-audio/>") },
+        { "a playlist", textBytes (playlist) },
+        { "a WAV file", wavBytes() },                                     // other containers are not opened
+        { "an M4A cut before its index", firstBytes (fixture ("reference.m4a"), 12000) },
+        { "the first bytes of an MP3", firstBytes (fixture ("reference.mp3"), 40) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (openWithFFmpeg (c.bytes), nullptr) << c.name;
+}
+
+TEST (FFmpegAudioFormat, AnMp3CutShortReadsItsAudioThenSilence)
+{
+    // Its header still claims the whole two seconds.
+    const auto reader = openWithFFmpeg (firstBytes (fixture ("reference.mp3"), 12000)); // about one second
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, fixtureFrames);
+
+    const auto audio = readAll (*reader);
+    EXPECT_NEAR (toneAmplitude (audio.getReadPointer (0), 4410, 22050, 440.0, fixtureRate), 0.5, 0.03);
+    const int tail = 22050;
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (audio.getMagnitude (ch, audio.getNumSamples() - tail, tail), 0.0f) << ch;
+}
