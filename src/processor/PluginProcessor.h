@@ -208,6 +208,11 @@ public:
 
 private:
     int computeLatency() const;
+
+    // The reference at the device's rate; false when it cannot be held in memory.
+    static bool makePlaybackCopy (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate,
+                                  juce::AudioBuffer<float>& copy);
+    void swapInPlayback (juce::AudioBuffer<float>& copy);
     template <typename Module>
     void runSkippable (Module& module, int id, float* left, float* right, int n);
     template <typename Module>
