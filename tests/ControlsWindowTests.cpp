@@ -21,10 +21,11 @@ public:
         inputKnob.bind (processor.parameters, xelo::id::inputGain);
         freqKnob.bind (processor.parameters, xelo::id::leFreq);
         ditherToggle.bind (processor.parameters, xelo::id::ditherOn);
-        powerToggle.bind (processor.parameters, xelo::powerParam (1));
+        powerToggle.bind (processor.parameters, xelo::powerParam (xelo::module::lowEnd));
         modeBox.bind (processor.parameters, xelo::id::maxMode);
         listenButton.getProperties().set ("accent", true);
-        chainButton.setColour (juce::TextButton::buttonOnColourId, xelo::theme::moduleColours[1].withAlpha ((juce::uint8) 0x47));
+        const auto lowEnd = xelo::theme::moduleColours[xelo::module::lowEnd];
+        chainButton.setColour (juce::TextButton::buttonOnColourId, lowEnd.withAlpha ((juce::uint8) 0x47));
         chainButton.setToggleState (true, juce::dontSendNotification);
 
         for (auto* c : std::initializer_list<juce::Component*> { &inputKnob, &freqKnob, &ditherToggle, &powerToggle, &modeBox,
@@ -59,9 +60,9 @@ public:
     xelo::XeloMasterProcessor& processor;
     xelo::theme::LookAndFeel lookAndFeel;
     xelo::Knob inputKnob { "Input", xelo::theme::accent };
-    xelo::Knob freqKnob { "Frequency", xelo::theme::moduleColours[1] };
+    xelo::Knob freqKnob { "Frequency", xelo::theme::moduleColours[xelo::module::lowEnd] };
     xelo::Toggle ditherToggle { "Dither", xelo::theme::accent };
-    xelo::Toggle powerToggle { {}, xelo::theme::moduleColours[1] };
+    xelo::Toggle powerToggle { {}, xelo::theme::moduleColours[xelo::module::lowEnd] };
     xelo::ChoiceBox modeBox { "MODE" };
     juce::TextButton listenButton { "Listen" };
     juce::TextButton chainButton { "Low End" };

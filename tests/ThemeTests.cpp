@@ -41,7 +41,7 @@ TEST_F (ThemeTest, AnUnlitButtonRisesOnlyUnderTheMouse)
 
 TEST_F (ThemeTest, LitButtonsTakeTheirColourOpaque)
 {
-    const auto onColour = xelo::theme::moduleColours[1].withAlpha ((juce::uint8) 0x47);
+    const auto onColour = xelo::theme::moduleColours[xelo::module::lowEnd].withAlpha ((juce::uint8) 0x47);
     struct Case
     {
         const char* name;
@@ -49,10 +49,10 @@ TEST_F (ThemeTest, LitButtonsTakeTheirColourOpaque)
         juce::Colour base;
     };
     const Case cases[] {
-        { "toggled", true, false, true, xelo::theme::moduleColours[1] },
+        { "toggled", true, false, true, xelo::theme::moduleColours[xelo::module::lowEnd] },
         { "accent", false, true, true, xelo::theme::accent },
-        { "toggled with accent", true, true, true, xelo::theme::moduleColours[1] },
-        { "disabled parent", true, false, false, xelo::theme::moduleColours[1].withMultipliedSaturation (0.3f).darker (0.4f) },
+        { "toggled with accent", true, true, true, xelo::theme::moduleColours[xelo::module::lowEnd] },
+        { "disabled parent", true, false, false, xelo::theme::moduleColours[xelo::module::lowEnd].withMultipliedSaturation (0.3f).darker (0.4f) },
     };
 
     for (const auto& c : cases)
@@ -77,7 +77,7 @@ TEST_F (ThemeTest, LitButtonsTakeTheirColourOpaque)
 
 TEST_F (ThemeTest, ToggleButtonsAreLitKeysOrChromePowerButtons)
 {
-    const auto tick = xelo::theme::moduleColours[3];
+    const auto tick = xelo::theme::moduleColours[xelo::module::exciter];
 
     juce::ToggleButton key ("Dither");
     adopt (key, 80, 28);
