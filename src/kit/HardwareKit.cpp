@@ -79,17 +79,22 @@ juce::Image buildGrainTile()
         const float rowOffset = (random.nextFloat() - 0.5f) * 0.9f;
 
         // Each row is its own low-passed noise; the first 256 steps only let the filter settle.
+        // Products and sums are separate statements so that no compiler fuses them into one
+        // multiply-add: the texture is the same on every platform.
         float s = 0.0f;
         for (int step = 0; step < 2 * size; ++step)
         {
-            s = 0.93f * s + (random.nextFloat() - 0.5f) * 0.07f;
+            const float kept = 0.93f * s;
+            const float input = (random.nextFloat() - 0.5f) * 0.07f;
+            s = kept + input;
             if (step >= size)
                 line[step - size] = s;
         }
 
         for (int x = 0; x < size; ++x)
         {
-            const float v = juce::jlimit (-1.0f, 1.0f, 6.0f * line[x] + rowOffset);
+            const float scaled = 6.0f * line[x];
+            const float v = juce::jlimit (-1.0f, 1.0f, scaled + rowOffset);
             pixels.setPixelColour (x, y, v > 0.0f ? juce::Colours::white.withAlpha (0.055f * v)
                                                   : juce::Colours::black.withAlpha (-0.07f * v));
         }
