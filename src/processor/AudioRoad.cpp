@@ -45,7 +45,7 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     const float inputGainDb = paramRefs.inputGain.get();
     inputGainSmoother.setTargetValue (decibelsToGain (inputGainDb));
-    driveSmoother.setTargetValue (paramRefs.max.on.isOn() ? std::pow (10.0f, -0.05f * paramRefs.max.threshold.get()) : 1.0f);
+    driveSmoother.setTargetValue (paramRefs.max.on.isOn() ? decibelsToGain (-paramRefs.max.threshold.get()) : 1.0f);
     outputGainSmoother.setTargetValue (decibelsToGain (paramRefs.outputGain.get()));
 
     const bool ditherOn = paramRefs.dither.on.isOn();

@@ -1,19 +1,8 @@
-#include "processor/dsp/Decibels.h"
+#include "processor/dsp/ChannelMode.h"
 #include "processor/PluginProcessor.h"
 
 namespace xelo
 {
-namespace
-{
-// The first path is left or mid, the second right or side.
-template <typename Module>
-void applyChannelChoice (Module& module, const ParameterRef& choice) noexcept
-{
-    const int index = choice.index();
-    module.processFirst = index != 2;
-    module.processSecond = index != 1;
-}
-}
 
 // Runs once per block on the audio thread and once at the end of every prepare.
 // Each group converts its module's parameters; filters are redesigned only when
@@ -45,7 +34,7 @@ void XeloMasterProcessor::updateDynamics()
         const auto& b = p.bands[band];
         multibandDynamics.setBand (band, b.thresh.get(), b.ratio.get(), b.attack.get(), b.release.get(), b.gain.get());
     }
-    applyChannelChoice (multibandDynamics, p.chan);
+    applyChannelMode (multibandDynamics, p.chan.index());
 }
 
 void XeloMasterProcessor::updateExciter()
@@ -69,7 +58,7 @@ void XeloMasterProcessor::updateLowEnd()
     lowEnd.sustain = p.sustain.get() * 0.01f;
     lowEnd.setSubLevel (p.sub.get());
     lowEnd.harmonics = p.harm.get() * 0.01f;
-    applyChannelChoice (lowEnd, p.chan);
+    applyChannelMode (lowEnd, p.chan.index());
 }
 
 void XeloMasterProcessor::updateClipper()
@@ -87,7 +76,7 @@ void XeloMasterProcessor::updateTransients()
         transients.attackAmount[band] = p.bands[band].attack.get() * 0.01f;
         transients.sustainAmount[band] = p.bands[band].sustain.get() * 0.01f;
     }
-    applyChannelChoice (transients, p.chan);
+    applyChannelMode (transients, p.chan.index());
 }
 
 void XeloMasterProcessor::updateTape()
@@ -109,7 +98,7 @@ void XeloMasterProcessor::updateVintageComp()
     settings.mixPercent = p.mix.get();
     settings.highPassHz = p.hpf.get();
     vintageComp.set (settings);
-    applyChannelChoice (vintageComp, p.chan);
+    applyChannelMode (vintageComp, p.chan.index());
 }
 
 void XeloMasterProcessor::updateResonance()

@@ -95,8 +95,7 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     inputGainSmoother.setCurrentAndTargetValue (decibelsToGain (paramRefs.inputGain.get()));
     outputGainSmoother.setCurrentAndTargetValue (decibelsToGain (paramRefs.outputGain.get()));
-    driveSmoother.setCurrentAndTargetValue (paramRefs.max.on.isOn() ? std::pow (10.0f, -0.05f * paramRefs.max.threshold.get())
-                                                                    : 1.0f);
+    driveSmoother.setCurrentAndTargetValue (paramRefs.max.on.isOn() ? decibelsToGain (-paramRefs.max.threshold.get()) : 1.0f);
     previewSmoother.setCurrentAndTargetValue (1.0f);
     masterSmoother.setCurrentAndTargetValue (1.0f);
     originalSmoother.setCurrentAndTargetValue (0.0f);

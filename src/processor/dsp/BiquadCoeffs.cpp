@@ -31,22 +31,33 @@ bool designFrequency (double sampleRate, double frequency, double& limited) noex
     limited = std::min (frequency, limit);
     return true;
 }
+
+// Cosine and sine of the angle of a design frequency, limited as above.
+bool designAngle (double sampleRate, double frequency, double& cosW, double& sinW) noexcept
+{
+    double f = 0.0;
+    if (! designFrequency (sampleRate, frequency, f))
+        return false;
+
+    const double w = 2.0 * pi * f / sampleRate;
+    cosW = std::cos (w);
+    sinW = std::sin (w);
+    return true;
+}
+
+double limitedQ (double q) noexcept { return std::isnan (q) ? 0.05 : std::max (q, 0.05); }
 }
 
 void BiquadCoeffs::make (EqType type, double sampleRate, double frequency, double q, double gainDb) noexcept
 {
-    double f = 0.0;
-    if (! designFrequency (sampleRate, frequency, f) || ! std::isfinite (gainDb))
+    double c = 1.0, s = 0.0;
+    if (! designAngle (sampleRate, frequency, c, s) || ! std::isfinite (gainDb))
     {
         setPassThrough();
         return;
     }
 
-    const double w = 2.0 * pi * f / sampleRate;
-    const double c = std::cos (w);
-    const double s = std::sin (w);
-    const double Q = std::isnan (q) ? 0.05 : std::max (q, 0.05);
-    const double alpha = s / (2.0 * Q);
+    const double alpha = s / (2.0 * limitedQ (q));
     const double A = std::pow (10.0, gainDb / 40.0);
     const double rootA2Alpha = 2.0 * std::sqrt (A) * alpha;
 
@@ -115,16 +126,14 @@ void BiquadCoeffs::make (EqType type, double sampleRate, double frequency, doubl
 
 void BiquadCoeffs::makeButterworth (bool highPass, double sampleRate, double frequency) noexcept
 {
-    double f = 0.0;
-    if (! designFrequency (sampleRate, frequency, f))
+    double c = 1.0, s = 0.0;
+    if (! designAngle (sampleRate, frequency, c, s))
     {
         setPassThrough();
         return;
     }
 
-    const double w = 2.0 * pi * f / sampleRate;
-    const double c = std::cos (w);
-    const double alpha = std::sin (w) / 1.41421356;
+    const double alpha = s / 1.41421356;
     const double a0 = 1.0 + alpha;
 
     if (highPass)
@@ -139,6 +148,24 @@ void BiquadCoeffs::makeButterworth (bool highPass, double sampleRate, double fre
     }
 
     b2 = b0;
+    a1 = -2.0 * c / a0;
+    a2 = (1.0 - alpha) / a0;
+}
+
+void BiquadCoeffs::makeBandPass (double sampleRate, double frequency, double q) noexcept
+{
+    double c = 1.0, s = 0.0;
+    if (! designAngle (sampleRate, frequency, c, s))
+    {
+        setPassThrough();
+        return;
+    }
+
+    const double alpha = s / (2.0 * limitedQ (q));
+    const double a0 = 1.0 + alpha;
+    b0 = alpha / a0;
+    b1 = 0.0;
+    b2 = -alpha / a0;
     a1 = -2.0 * c / a0;
     a2 = (1.0 - alpha) / a0;
 }

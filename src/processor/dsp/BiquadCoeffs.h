@@ -16,6 +16,9 @@ struct BiquadCoeffs
     // Second-order Butterworth low-pass or high-pass, as the crossovers and side-chains use.
     void makeButterworth (bool highPass, double sampleRate, double frequency) noexcept;
 
+    // Band-pass whose peak gain is 0 dB, as a level detector of one region uses.
+    void makeBandPass (double sampleRate, double frequency, double q) noexcept;
+
     // Response at a frequency in dB, floored at -180 dB.
     double magnitudeDb (double frequency, double sampleRate) const noexcept;
 

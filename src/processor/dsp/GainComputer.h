@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/Decibels.h"
+
 #include <cmath>
 
 namespace xelo
@@ -29,11 +31,11 @@ inline float softKneeReductionDb (float levelDb, float thresholdDb, float ratio,
 
 // Largest detector value that certainly gets no reduction: its level lies below the knee's lower
 // edge by a margin far wider than the rounding of the dB conversion, so the compressor can skip
-// the logarithm there. 0 (nothing skipped) where the -120 dB floor could reach the knee.
+// the logarithm there. 0 (nothing skipped) for an edge at -100 dB or below, where the -120 dB
+// floor could come near the knee.
 inline float quietDetectorBound (float thresholdDb, float kneeDb) noexcept
 {
-    const float edgeDb = thresholdDb - 0.5f * (kneeDb > 0.0f ? kneeDb : 0.0f) - 0.001f;
-    return edgeDb > -119.0f ? std::pow (10.0f, 0.05f * edgeDb) : 0.0f;
+    return decibelsToGain (thresholdDb - 0.5f * (kneeDb > 0.0f ? kneeDb : 0.0f) - 0.001f);
 }
 
 // Reduction in dB of a detector value: softKneeReductionDb of its level, the logarithm skipped
@@ -48,8 +50,6 @@ inline float detectorReductionDb (float detector, float quietBound, float thresh
 // Gain factor of a reduction in dB; 100 dB or more is silence.
 inline float reductionToGain (float reductionDb) noexcept
 {
-    if (reductionDb == 0.0f)
-        return 1.0f;
-    return reductionDb >= 100.0f ? 0.0f : std::pow (10.0f, -0.05f * reductionDb);
+    return reductionDb == 0.0f ? 1.0f : decibelsToGain (-reductionDb);
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/dsp/Decibels.h"
 #include "processor/dsp/OnePole.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ struct TransientDetector
 
         const float target = shapeTargetDb (fastEnvelope / slowEnvelope, attackAmount, sustainAmount);
         gainDb = onePoleStep (gainDb, target, smoothing);
-        return gainDb == 0.0f ? 1.0f : std::pow (10.0f, 0.05f * gainDb);
+        return gainDb == 0.0f ? 1.0f : decibelsToGain (gainDb);
     }
 
     // The shaping target of an envelope ratio, its level clamped to +-12 dB. The logarithm is

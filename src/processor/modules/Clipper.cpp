@@ -1,5 +1,6 @@
 #include "processor/modules/Clipper.h"
 
+#include "processor/dsp/ChannelMode.h"
 #include "processor/dsp/Decibels.h"
 
 #include <cmath>
@@ -20,8 +21,7 @@ void Clipper::setParameters (float driveDb, float ceilingDb, float softnessPerce
     drive = decibelsToGain (driveDb);
     ceiling = decibelsToGain (ceilingDb);
     softness = std::max (0.0f, std::min (0.9f, 0.009f * softnessPercent));
-    processFirst = channelMode != 2;
-    processSecond = channelMode != 1;
+    applyChannelMode (*this, channelMode);
 }
 
 void Clipper::process (float* left, float* right, int n, bool on) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/ChannelMode.h"
+
 namespace xelo
 {
 // The values an equaliser band's filters were last designed from.
@@ -18,8 +20,8 @@ struct EqBandSettings
     // Only the bands with a gain (Bell and the shelves) can follow their level.
     bool isDynamic() const noexcept { return on && dyn && type <= 2; }
 
-    bool usesMid() const noexcept { return chan != 2; }
-    bool usesSide() const noexcept { return chan != 1; }
+    bool usesMid() const noexcept { return processesFirstPath (chan); }
+    bool usesSide() const noexcept { return processesSecondPath (chan); }
 
     // The cuts run two identical sections for 24 dB per octave.
     int stages() const noexcept { return type == 3 || type == 4 ? 2 : 1; }

@@ -17,35 +17,14 @@ void EqBandState::design (const EqBandSettings& settings, double sampleRate, flo
 
 void EqBandState::designDetector (const EqBandSettings& settings, double sampleRate) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
-    const double limit = 0.49 * sampleRate;
-    const double f = std::isnan (settings.freq) ? limit : std::min ((double) settings.freq, limit);
-    const double w = 2.0 * pi * f / sampleRate;
-    const double c = std::cos (w);
-
     BiquadCoeffs coeffs;
-    double alpha;
-    if (settings.type == 1 || settings.type == 2)
-    {
-        alpha = std::sin (w) / 1.42;
-        const double a0 = 1.0 + alpha;
-        const bool highPass = settings.type == 2;
-        coeffs.b0 = (highPass ? 1.0 + c : 1.0 - c) / 2.0 / a0;
-        coeffs.b1 = (highPass ? -(1.0 + c) : 1.0 - c) / a0;
-        coeffs.b2 = coeffs.b0;
-    }
+    const auto type = (EqType) settings.type;
+    if (type == EqType::lowShelf)
+        coeffs.make (EqType::highCut, sampleRate, settings.freq, 0.71, 0.0);
+    else if (type == EqType::highShelf)
+        coeffs.make (EqType::lowCut, sampleRate, settings.freq, 0.71, 0.0);
     else
-    {
-        const double qd = std::clamp ((double) settings.q, 0.5, 6.0);
-        alpha = std::sin (w) / (2.0 * std::max (qd, 0.05));
-        const double a0 = 1.0 + alpha;
-        coeffs.b0 = alpha / a0;
-        coeffs.b1 = 0.0;
-        coeffs.b2 = -alpha / a0;
-    }
-    const double a0 = 1.0 + alpha;
-    coeffs.a1 = -2.0 * c / a0;
-    coeffs.a2 = (1.0 - alpha) / a0;
+        coeffs.makeBandPass (sampleRate, settings.freq, std::clamp ((double) settings.q, 0.5, 6.0));
 
     for (auto& detector : detectors)
         detector.coeffs = coeffs;

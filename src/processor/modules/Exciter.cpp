@@ -1,5 +1,6 @@
 #include "processor/modules/Exciter.h"
 
+#include "processor/dsp/ChannelMode.h"
 
 #include <cmath>
 
@@ -13,9 +14,8 @@ void Exciter::prepare (double sampleRate, int newMaxBlock)
 
     const double oversampledRate = 2.0 * sampleRate;
     crossover.prepare (oversampledRate);
-    dcCoefficient = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 8.0 / oversampledRate);
-    dcInput[0] = dcInput[1] = 0.0f;
-    dcOutput[0] = dcOutput[1] = 0.0f;
+    for (auto& blocker : dcBlockers)
+        blocker.prepare (8.0, oversampledRate);
 
     dry.prepare (roundedLatency (oversampler), frame.maxBlock, sampleRate);
 }
@@ -34,8 +34,7 @@ void Exciter::setParameters (float lowerEdge, float upperEdge, float mixPercent,
         curve[b] = mode[b];
     }
 
-    processFirst = channelMode != 2;
-    processSecond = channelMode != 1;
+    applyChannelMode (*this, channelMode);
 }
 
 void Exciter::process (float* left, float* right, int n, bool on) noexcept
@@ -89,11 +88,7 @@ float Exciter::processBands (int channel, float (&bands)[3]) noexcept
         }
     }
 
-    const float u = bands[0] + bands[1] + bands[2];
-    const float out = dcCoefficient * dcOutput[channel] + (u - dcInput[channel]);
-    dcInput[channel] = u;
-    dcOutput[channel] = out;
-    return out;
+    return dcBlockers[channel].process (bands[0] + bands[1] + bands[2]);
 }
 
 void Exciter::resetStates() noexcept
@@ -102,7 +97,7 @@ void Exciter::resetStates() noexcept
         for (auto& section : channel)
             section.reset();
 
-    dcInput[0] = dcInput[1] = 0.0f;
-    dcOutput[0] = dcOutput[1] = 0.0f;
+    for (auto& blocker : dcBlockers)
+        blocker.reset();
 }
 }

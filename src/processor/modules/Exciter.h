@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/Crossover3.h"
+#include "processor/dsp/DcBlocker.h"
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
@@ -24,9 +25,7 @@ public:
     float mix = 1.0f;
     float blend[3] { 0.0f, 0.0f, 0.0f };   // amount times mix, per block
     float undrive[3] { 1.0f, 1.0f, 1.0f }; // 1 / drive, per block
-    float dcCoefficient = 0.999f;
-    float dcInput[2] { 0.0f, 0.0f };
-    float dcOutput[2] { 0.0f, 0.0f };
+    DcBlocker<float> dcBlockers[2]; // per path, on the summed bands
     bool processFirst = true;
     bool processSecond = true;
 

@@ -1,6 +1,7 @@
 #include "processor/modules/MatchEq.h"
 
 #include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/ChannelMode.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace
 {
 // Below this a bell is inaudible and not worth its cost.
 constexpr float minGainDb = 0.02f;
-constexpr double bandwidthDivisor = 3.2; // 2 Q, Q = 1.6
+constexpr double bellQ = 1.6;
 }
 
 float MatchEq::centreFrequency (int k) noexcept
@@ -30,8 +31,7 @@ void MatchEq::prepare (double newSampleRate)
 void MatchEq::setParameters (float amountPercent, int channelMode) noexcept
 {
     amount = amountPercent * 0.01f;
-    processFirst = channelMode != 2;
-    processSecond = channelMode != 1;
+    applyChannelMode (*this, channelMode);
 }
 
 void MatchEq::handOver (const std::array<float, numSections>& gainsDb)
@@ -66,17 +66,8 @@ void MatchEq::rebuild() noexcept
         if (std::abs (g) < minGainDb || (double) fc >= 0.45 * sampleRate)
             continue;
 
-        const double a = std::pow (10.0, (double) g / 40.0);
-        const double w = juce::MathConstants<double>::twoPi * std::min ((double) fc, 0.49 * sampleRate) / sampleRate;
-        const double alpha = std::sin (w) / bandwidthDivisor;
-        const double a0 = 1.0 + alpha / a;
-
         BiquadCoeffs c;
-        c.b0 = (1.0 + alpha * a) / a0;
-        c.b1 = -2.0 * std::cos (w) / a0;
-        c.b2 = (1.0 - alpha * a) / a0;
-        c.a1 = c.b1;
-        c.a2 = (1.0 - alpha / a) / a0;
+        c.make (EqType::bell, sampleRate, fc, bellQ, g);
         leftSections[k].coeffs = c;
         rightSections[k].coeffs = c;
         activeIndices[activeCount++] = k;

@@ -1,5 +1,7 @@
 #include "processor/modules/ResonanceTamer.h"
 
+#include "processor/dsp/ChannelMode.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,8 +91,7 @@ void ResonanceTamer::setParameters (float amountPercent, float sensitivityPercen
 
     lowEdge = std::min (fromHz, toHz);
     highEdge = std::max (fromHz, toHz);
-    processFirst = channelMode != 2;
-    processSecond = channelMode != 1;
+    applyChannelMode (*this, channelMode);
     listen = listenMode;
 }
 

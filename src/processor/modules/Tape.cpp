@@ -1,6 +1,7 @@
 #include "processor/modules/Tape.h"
 
 #include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/ChannelMode.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ void Tape::prepare (double sampleRate, int newMaxBlock)
 
     oversampledRate = 2.0 * sampleRate;
     resetStates();
-    dcCoefficient = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 6.0 / oversampledRate);
+    dcBlocker.prepare (6.0, oversampledRate);
     appliedSpeed = -1;
     saturationLevel.reset();
 
@@ -36,8 +37,7 @@ void Tape::setParameters (float drivePercent, int speed, float bumpPercent, floa
         designSections();
     }
 
-    processFirst = channelMode != 2;
-    processSecond = channelMode != 1;
+    applyChannelMode (*this, channelMode);
 }
 
 void Tape::designSections() noexcept
@@ -84,7 +84,7 @@ void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
     de.take (sections[0][deEmphasis], sections[1][deEmphasis]);
     bump.take (sections[0][headBump], sections[1][headBump]);
     roll.take (sections[0][rollOff], sections[1][rollOff]);
-    FloatPair dcIn { dcInput[0], dcInput[1] }, dcOut { dcOutput[0], dcOutput[1] };
+    auto dc = dcBlocker;
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -100,9 +100,7 @@ void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
         }
 
         const FloatPair q = roll.process (bump.process (de.process (shaped)));
-        const FloatPair y = dcCoefficient * dcOut + (q - dcIn);
-        dcIn = q;
-        dcOut = y;
+        const FloatPair y = dc.process (q);
 
         const FloatPair out = x + mix * (y - x);
         x0[i] = out[0];
@@ -113,11 +111,7 @@ void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
     de.handBack (sections[0][deEmphasis], sections[1][deEmphasis]);
     bump.handBack (sections[0][headBump], sections[1][headBump]);
     roll.handBack (sections[0][rollOff], sections[1][rollOff]);
-    for (int c = 0; c < 2; ++c)
-    {
-        dcInput[c] = dcIn[c];
-        dcOutput[c] = dcOut[c];
-    }
+    dcBlocker = dc;
 
     saturationLevel.raise (largest);
 }
@@ -128,7 +122,6 @@ void Tape::resetStates() noexcept
         for (auto& section : path)
             section.reset();
 
-    dcInput[0] = dcInput[1] = 0.0f;
-    dcOutput[0] = dcOutput[1] = 0.0f;
+    dcBlocker.reset();
 }
 }

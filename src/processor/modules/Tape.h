@@ -1,6 +1,8 @@
 #pragma once
 
+#include "processor/dsp/BiquadPair.h"
 #include "processor/dsp/BiquadSection.h"
+#include "processor/dsp/DcBlocker.h"
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
@@ -31,13 +33,11 @@ public:
     // Per path: pre-emphasis, de-emphasis, head bump, roll-off.
     static constexpr int preEmphasis = 0, deEmphasis = 1, headBump = 2, rollOff = 3;
     BiquadSection sections[2][4];
-    float dcInput[2] { 0.0f, 0.0f };
-    float dcOutput[2] { 0.0f, 0.0f };
+    DcBlocker<BiquadPair::FloatPair> dcBlocker; // both paths side by side
 
     float drive = 1.0f;
     float bias = 0.0f;
     float mix = 1.0f;
-    float dcCoefficient = 0.999f;
     int appliedSpeed = -1; // -1: sections not designed for this rate yet
     float appliedBump = -1.0f;
     float appliedHigh = -1.0f;

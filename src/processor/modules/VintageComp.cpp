@@ -16,11 +16,13 @@ void VintageComp::prepare (double newSampleRate) noexcept
     for (auto& s : sideChain)
         s.reset();
     meanSquareSmoothing = onePoleCoefficient (0.01, sampleRate);
-    dcBlocker = (float) std::exp (-2.0 * 3.141592653589793 * 8.0 / sampleRate);
     envelopeDb = slowEnvelopeDb = meanSquare = 0.0f;
     designedHighPass = -1.0f;
     for (int c = 0; c < 2; ++c)
-        gainedSamples[c] = saturatedSamples[c] = dcStates[c] = 0.0f;
+    {
+        gainedSamples[c] = 0.0f;
+        dcBlockers[c].prepare (8.0, sampleRate);
+    }
 }
 
 void VintageComp::set (const Settings& s) noexcept
@@ -57,8 +59,14 @@ void VintageComp::clearBadStates() noexcept
     if (! (std::isfinite (envelopeDb) && std::isfinite (slowEnvelopeDb) && std::isfinite (meanSquare)))
         envelopeDb = slowEnvelopeDb = meanSquare = 0.0f;
     for (int c = 0; c < 2; ++c)
-        if (! (std::isfinite (gainedSamples[c]) && std::isfinite (saturatedSamples[c]) && std::isfinite (dcStates[c])))
-            gainedSamples[c] = saturatedSamples[c] = dcStates[c] = 0.0f;
+    {
+        auto& blocker = dcBlockers[c];
+        if (! (std::isfinite (gainedSamples[c]) && std::isfinite (blocker.lastInput) && std::isfinite (blocker.lastOutput)))
+        {
+            gainedSamples[c] = 0.0f;
+            blocker.reset();
+        }
+    }
 }
 
 void VintageComp::process (float* first, float* second, int n) noexcept
@@ -127,9 +135,7 @@ void VintageComp::process (float* first, float* second, int n) noexcept
             {
                 const float k = std::min (0.02f * inUse, 0.25f);
                 const float y = u + k * u * u;
-                dcStates[c] = dcBlocker * dcStates[c] + (y - saturatedSamples[c]);
-                saturatedSamples[c] = y;
-                processed = dcStates[c];
+                processed = dcBlockers[c].process (y);
             }
             channels[c][i] = x + (processed * makeup - x) * mix;
         }

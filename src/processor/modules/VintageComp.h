@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/BiquadSection.h"
+#include "processor/dsp/DcBlocker.h"
 #include "processor/meters/ActivityMeter.h"
 
 namespace xelo
@@ -49,14 +50,12 @@ public:
     float fastRelease = 0.0f, slowRelease = 0.0f;
     float rise = 0.0f;
     float meanSquareSmoothing = 0.0f;
-    float dcBlocker = 0.0f;
     float envelopeDb = 0.0f;
     float slowEnvelopeDb = 0.0f;
     float meanSquare = 0.0f;
     float designedHighPass = -1.0f;
     float gainedSamples[2] {};
-    float saturatedSamples[2] {};
-    float dcStates[2] {};
+    DcBlocker<float> dcBlockers[2]; // after the Vari-Mu's saturation
     bool processFirst = true, processSecond = true;
 
 private:
