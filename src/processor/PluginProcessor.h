@@ -227,7 +227,8 @@ private:
     void prepareImager (double sampleRate);
     void processImager (float* left, float* right, int n) noexcept;
 
-    // Parameter update, one group per module, in the order they run.
+    // Parameter update: one group per module, in the order updateDspParameters calls them
+    // (not the order of the chain).
     void updateEqualizer();
     void updateDynamics();
     void updateExciter();

@@ -174,7 +174,8 @@ void XeloMasterProcessor::setStateInformation (const void* data, int sizeInBytes
     if (sourceLevels)
         std::copy (source.begin(), source.end(), std::begin (matchSource));
 
-    // Only remembered here; the asynchronous update opens it after checking it.
+    // Only remembered: nothing opens this file yet, and a save writes the path of the reference
+    // that is loaded, not this one.
     pendingReferencePath = xml->getStringAttribute (referenceFileProperty);
 
     for (const auto& property : { referenceCurveProperty, referenceLufsProperty, moduleOrderProperty, singleModuleProperty,
