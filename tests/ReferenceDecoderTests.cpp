@@ -57,12 +57,14 @@ juce::MemoryBlock wavBytes()
 TEST (FFmpegAudioFormat, DecodesM4aAndMp3WithTheirLengthChannelsAndLevels)
 {
     // The M4A's container gives the exact length; an MP3 may end on a few frames of the
-    // encoder's padding, which read as silence.
+    // encoder's padding, which read as silence. The Apple Lossless file is a quarter of a
+    // second of the same signal in 16-bit samples.
     const struct
     {
         const char* file;
-        int longestTail;
-    } cases[] = { { "reference.m4a", 0 }, { "reference.mp3", 1152 } };
+        int frames, longestTail;
+    } cases[] = { { "reference.m4a", fixtureFrames, 0 }, { "reference.mp3", fixtureFrames, 1152 },
+                  { "reference-alac.m4a", fixtureFrames / 8, 0 } };
 
     for (const auto& c : cases)
     {
@@ -71,13 +73,12 @@ TEST (FFmpegAudioFormat, DecodesM4aAndMp3WithTheirLengthChannelsAndLevels)
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->sampleRate, fixtureRate);
         ASSERT_EQ (reader->numChannels, 2u);
-        EXPECT_GE (reader->lengthInSamples, fixtureFrames);
-        EXPECT_LE (reader->lengthInSamples, fixtureFrames + c.longestTail);
+        EXPECT_GE (reader->lengthInSamples, c.frames);
+        EXPECT_LE (reader->lengthInSamples, c.frames + c.longestTail);
 
         const auto audio = readAll (*reader);
-        // 1.5 s in the middle hold whole cycles of both tones (the encoders keep their level
-        // within a few per cent).
-        const int start = 11025, count = 66150;
+        // The middle half (the encoders keep their level within a few per cent).
+        const int start = c.frames / 4, count = c.frames / 2;
         EXPECT_NEAR (toneAmplitude (audio.getReadPointer (0), start, count, 440.0, fixtureRate), 0.5, 0.03);
         EXPECT_LT (toneAmplitude (audio.getReadPointer (0), start, count, 1000.0, fixtureRate), 0.005);
         EXPECT_NEAR (toneAmplitude (audio.getReadPointer (1), start, count, 1000.0, fixtureRate), 0.5, 0.03);
@@ -96,7 +97,7 @@ TEST (FFmpegAudioFormat, DecodesM4aAndMp3WithTheirLengthChannelsAndLevels)
 
 TEST (FFmpegAudioFormat, ReadsAnyStretchAsTheWholeReadGivesIt)
 {
-    for (const char* file : { "reference.m4a", "reference.mp3" })
+    for (const char* file : { "reference.m4a", "reference.mp3", "reference-alac.m4a" })
     {
         SCOPED_TRACE (file);
         const auto reader = openWithFFmpeg (fixture (file));
@@ -104,7 +105,7 @@ TEST (FFmpegAudioFormat, ReadsAnyStretchAsTheWholeReadGivesIt)
         const auto whole = readAll (*reader);
 
         // Forward past decoded frames, then back to an earlier point.
-        for (const int from : { 50000, 1000, 1001 })
+        for (const int from : { 5000, 1000, 1001 })
         {
             juce::AudioBuffer<float> part (2, 3000);
             ASSERT_TRUE (reader->read (&part, 0, part.getNumSamples(), from, true, true));

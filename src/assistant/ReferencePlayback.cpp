@@ -7,10 +7,26 @@
 
 namespace xelo
 {
+bool XeloMasterProcessor::tryAllocateStereo (juce::AudioBuffer<float>& buffer, int frames)
+{
+    // The framework's buffer throws when the heap refuses, and is left pointing at freed
+    // memory: it becomes an empty one, which takes no memory, and nothing leaves here.
+    try
+    {
+        buffer.setSize (2, frames);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        buffer = juce::AudioBuffer<float>();
+        return false;
+    }
+}
+
 bool XeloMasterProcessor::makePlaybackCopy (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate,
                                             juce::AudioBuffer<float>& copy)
 {
-    copy.setSize (0, 0);
+    copy = juce::AudioBuffer<float>();
     const int frames = audio.getNumSamples();
     const int channels = audio.getNumChannels();
     if (frames <= 0 || channels <= 0 || ! (fileRate > 0.0) || ! (deviceRate > 0.0))
@@ -24,15 +40,8 @@ bool XeloMasterProcessor::makePlaybackCopy (const juce::AudioBuffer<float>& audi
     if (length > (double) std::numeric_limits<int>::max())
         return false;
 
-    try
-    {
-        copy.setSize (2, (int) length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        copy.setSize (0, 0);
+    if (! tryAllocateStereo (copy, (int) length))
         return false;
-    }
 
     if (sameRate)
     {
@@ -52,7 +61,7 @@ bool XeloMasterProcessor::makePlaybackCopy (const juce::AudioBuffer<float>& audi
                                              (size_t) copy.getNumSamples(), &written, &io, &quality, &runtime);
     if (error != nullptr)
     {
-        copy.setSize (0, 0);
+        copy = juce::AudioBuffer<float>();
         return false;
     }
     for (int ch = 0; ch < 2; ++ch)

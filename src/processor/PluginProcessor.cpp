@@ -158,6 +158,8 @@ void XeloMasterProcessor::handleAsyncUpdate()
         if (latency != getLatencySamples())
             setLatencySamples (latency);
     }
+
+    loadPendingReference();
 }
 
 void XeloMasterProcessor::parameterChanged (const juce::String&, float)

@@ -88,6 +88,9 @@ public:
     juce::String getTargetName (int index) const;
     juce::String getTargetDescription (int index) const;
 
+    // Reads, measures and publishes a reference track; empty on success, else the message
+    // to show. Blocks the message thread for the whole read.
+    juce::String loadReferenceFile (const juce::File& file);
     void rebuildReferencePlayback();
     void removeReference();
 
@@ -212,7 +215,12 @@ private:
     // The reference at the device's rate; false when it cannot be held in memory.
     static bool makePlaybackCopy (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate,
                                   juce::AudioBuffer<float>& copy);
+    // Two channels of `frames` samples, or false where the memory is not there.
+    static bool tryAllocateStereo (juce::AudioBuffer<float>& buffer, int frames);
     void swapInPlayback (juce::AudioBuffer<float>& copy);
+    // The file of a restored state, opened only when it is a plain file at a full path.
+    void loadPendingReference();
+
     template <typename Module>
     void runSkippable (Module& module, int id, float* left, float* right, int n);
     template <typename Module>
