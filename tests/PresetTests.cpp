@@ -2,6 +2,7 @@
 
 #include "params/ParameterIds.h"
 #include "params/Presets.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,23 @@ bool isGain (const juce::String& identifier)
     return identifier == xelo::id::inputGain || identifier == xelo::id::outputGain;
 }
 
-// What a program change does: everything but the two gains back to its
-// default, then the preset's pairs in order.
-void apply (ParameterHost& host, const xelo::Preset& preset)
+// Applies a preset through the processor's own program change.
+void applyProgram (xelo::XeloMasterProcessor& processor, const xelo::Preset& preset)
 {
-    for (auto* p : host.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ! isGain (ranged->paramID))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
-    for (const auto& [identifier, value] : preset.values)
-        if (auto* p = host.tree.getParameter (identifier))
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
+    const auto& presets = xelo::getFactoryPresets();
+    processor.setCurrentProgram ((int) (&preset - presets.data()));
+}
+
+// What the tree really holds, after the round trip through the normalised range.
+float valueIn (xelo::XeloMasterProcessor& processor, const juce::String& identifier)
+{
+    return processor.parameters.getRawParameterValue (identifier)->load();
+}
+
+void setIn (xelo::XeloMasterProcessor& processor, const juce::String& identifier, float value)
+{
+    auto* p = processor.parameters.getParameter (identifier);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
 void expectNear (float actual, float expected)
@@ -207,17 +215,17 @@ TEST (FactoryPresets, UnsnappedFormulaResults)
 // its parameter's step, everything unnamed at its default, the gains untouched.
 TEST (FactoryPresets, AppliedToTheTree)
 {
-    ParameterHost host;
-    host.set (xelo::id::inputGain, 3.0f);
-    host.set (xelo::id::outputGain, -2.0f);
+    xelo::XeloMasterProcessor processor;
+    setIn (processor, xelo::id::inputGain, 3.0f);
+    setIn (processor, xelo::id::outputGain, -2.0f);
 
     for (const auto& preset : xelo::getFactoryPresets())
     {
         SCOPED_TRACE (preset.name);
-        apply (host, preset);
+        applyProgram (processor, preset);
 
         std::map<juce::String, float> named (preset.values.begin(), preset.values.end());
-        for (auto* p : host.getParameters())
+        for (auto* p : processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
             const auto& identifier = ranged->paramID;
@@ -227,10 +235,10 @@ TEST (FactoryPresets, AppliedToTheTree)
             const auto it = named.find (identifier);
             const float expected = it != named.end() ? ranged->getNormalisableRange().snapToLegalValue (it->second)
                                                      : ranged->convertFrom0to1 (ranged->getDefaultValue());
-            expectNear (host.value (identifier), expected);
+            expectNear (valueIn (processor, identifier), expected);
         }
-        expectNear (host.value (xelo::id::inputGain), 3.0f);
-        expectNear (host.value (xelo::id::outputGain), -2.0f);
+        expectNear (valueIn (processor, xelo::id::inputGain), 3.0f);
+        expectNear (valueIn (processor, xelo::id::outputGain), -2.0f);
     }
 }
 
@@ -299,13 +307,13 @@ TEST (FactoryPresets, ValuesAsTheTreeHoldsThem)
         { "Deep Techno", "le_sub", 1 },
     };
 
-    ParameterHost host;
+    xelo::XeloMasterProcessor processor;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.preset) + " " + c.identifier);
         const auto* preset = findPreset (c.preset);
         ASSERT_NE (preset, nullptr);
-        apply (host, *preset);
-        expectNear (host.value (c.identifier), c.value);
+        applyProgram (processor, *preset);
+        expectNear (valueIn (processor, c.identifier), c.value);
     }
 }

@@ -231,6 +231,8 @@ TEST (Processor, AsyncUpdateReportsAChangedLatencyOnlyWhenPrepared)
     EXPECT_EQ (processor.getLatencySamples(), latency);
 }
 
+// A member torn down before something that still uses it shows as a use after free in the
+// sanitizer build, which runs this test; the normal build only catches a crash.
 TEST (Processor, GoesAwayCleanlyWithAnUpdatePendingAndTheTimerRunning)
 {
     auto processor = std::make_unique<XeloMasterProcessor>();
@@ -239,7 +241,6 @@ TEST (Processor, GoesAwayCleanlyWithAnUpdatePendingAndTheTimerRunning)
     processor->assistantState = 2;
     processor->startTimer (50);
     processor.reset();
-    SUCCEED();
 }
 
 TEST (Processor, TimerStopsWhileTheAssistantRests)
