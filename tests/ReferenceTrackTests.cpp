@@ -562,3 +562,30 @@ TEST (ReferenceRestore, ThePathOfTheLoadedFileLoadsNothing)
     EXPECT_FLOAT_EQ (processor.referenceLoudness.load(), -33.0f);
     expectStoredAnalysis (processor);
 }
+
+TEST (ReferenceMonitoring, ALoadedFilePlaysAtTheOriginalsLoudness)
+{
+    XeloMasterProcessor processor;
+    switchAllModulesOff (processor);
+    processor.prepareToPlay (48000.0, 512);
+    ASSERT_EQ (processor.loadReferenceFile (fixture ("reference.m4a")), "");
+    processor.monitorSource.store (2);
+    processor.levelMatch.store (true);
+
+    // The original: a 1 kHz sine far quieter than the reference.
+    const int settle = 4 * 48000, measured = 4 * 48000;
+    juce::AudioBuffer<float> original (2, measured), heard (2, measured);
+    run (processor, settle + measured, 512,
+         [] (int i, int) { return 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0); },
+         [&] (int i, float l, float r) {
+             if (i < settle)
+                 return;
+             heard.setSample (0, i - settle, l);
+             heard.setSample (1, i - settle, r);
+             for (int ch = 0; ch < 2; ++ch)
+                 original.setSample (ch, i - settle, 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+         });
+
+    EXPECT_LT (processor.levelMatchGainDb.load(), -15.0f);
+    EXPECT_NEAR (independentLoudness (heard, 48000.0), independentLoudness (original, 48000.0), 0.3);
+}

@@ -174,8 +174,8 @@ void XeloMasterProcessor::setStateInformation (const void* data, int sizeInBytes
     if (sourceLevels)
         std::copy (source.begin(), source.end(), std::begin (matchSource));
 
-    // Only remembered: nothing opens this file yet, and a save writes the path of the reference
-    // that is loaded, not this one.
+    // Only remembered: the asynchronous update opens it once the path passes its checks, and a
+    // save writes the path of the reference that is loaded, not this one.
     pendingReferencePath = xml->getStringAttribute (referenceFileProperty);
 
     for (const auto& property : { referenceCurveProperty, referenceLufsProperty, moduleOrderProperty, singleModuleProperty,
