@@ -294,3 +294,31 @@ TEST (RealtimeSafety, NonFiniteParameterValuesNeverReachTheSound)
          [&] (int, float l, float r) { finite = finite && std::isfinite (l) && std::isfinite (r); });
     EXPECT_TRUE (finite);
 }
+
+TEST (RealtimeSafety, AnAssistantRunSetsTheChainWithoutHeapOrLockOnTheAudioThread)
+{
+    XeloMasterProcessor processor;
+    setParameter (processor, "match_on", 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    // A reference to match, then the track learned (new Match EQ gains), then a Listen run that
+    // sets the chain and moves the limiter pass by pass. The timer ticks after every 50 ms of audio.
+    for (int band = 0; band < 30; ++band)
+        processor.matchReference[band] = -30.0f - (float) band * 0.5f;
+    processor.hasMatchReference = true;
+    auto tickEveryFifthBlock = [&] (int b)
+    {
+        if (b > 0 && b % 5 == 0)
+            processor.timerCallback();
+    };
+
+    processor.startTrackLearning();
+    EXPECT_EQ (countWhileProcessing (processor, 5 * 170, 480, tickEveryFifthBlock).total(), 0);
+    ASSERT_EQ (processor.assistantState, 5);
+
+    processor.startListening (1);
+    const auto counts = countWhileProcessing (processor, 5 * 700, 480, tickEveryFifthBlock);
+    EXPECT_EQ (counts.total(), 0) << counts;
+    EXPECT_EQ (processor.assistantState, 5);
+    EXPECT_LT (processor.parameters.getRawParameterValue ("max_threshold")->load(), 0.0f);
+}

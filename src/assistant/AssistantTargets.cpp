@@ -3,11 +3,6 @@
 
 namespace xelo
 {
-namespace
-{
-bool isProfileRow (int index) { return index >= 0 && index < (int) getTechnoProfiles().size(); }
-}
-
 TechnoProfile XeloMasterProcessor::currentTargetProfile() const
 {
     const auto& profiles = getTechnoProfiles();

@@ -1,6 +1,5 @@
 #include "assistant/MatchCurve.h"
 
-#include "params/ParameterIds.h"
 #include "processor/PluginProcessor.h"
 #include "processor/dsp/BiquadCoeffs.h"
 
@@ -104,7 +103,7 @@ void XeloMasterProcessor::updateMatchCurve()
         bands::Levels reference {}, source {};
         std::copy (std::begin (matchReference), std::end (matchReference), reference.begin());
         std::copy (std::begin (matchSource), std::end (matchSource), source.begin());
-        correction = match::curve (reference, source, parameters.getRawParameterValue (id::matchSmooth)->load());
+        correction = match::curve (reference, source, paramRefs.match.smooth.get());
         gains = match::fitBells (correction, currentSampleRate);
     }
 

@@ -50,4 +50,6 @@ const std::vector<TechnoProfile>& getTechnoProfiles()
     // clang-format on
     return profiles;
 }
+
+bool isProfileRow (int index) { return index >= 0 && index < (int) getTechnoProfiles().size(); }
 }

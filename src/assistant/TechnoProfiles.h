@@ -34,4 +34,7 @@ struct TechnoProfile
 // The ten target profiles, built on first use and unchanged afterwards. The
 // index one past the last row stands for the captured reference.
 const std::vector<TechnoProfile>& getTechnoProfiles();
+
+// True for the index of a row; any other index means the captured reference.
+bool isProfileRow (int index);
 }

@@ -141,13 +141,6 @@ bool XeloMasterProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
         && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void XeloMasterProcessor::timerCallback()
-{
-    // The timer only serves a running assistant.
-    if (assistantState == 0 || assistantState == 5)
-        stopTimer();
-}
-
 void XeloMasterProcessor::handleAsyncUpdate()
 {
     updateMatchCurve();

@@ -103,6 +103,17 @@ public:
     void updateMatchCurve();
     void clearMatchLearning();
 
+    // The mastering assistant, on the message thread: a start while it is busy (states 1 to 4)
+    // is the caller's cue to cancel instead. The 50 ms timer runs it while the state is 1 to 4.
+    void startReferenceCapture();
+    void startListening (int targetIndex);
+    void startTrackLearning();
+    void cancelAssistant();
+
+    // The end of listening: sets the chain from the track's balance and loudness against the
+    // target, writes the report and hands over to the loudness passes.
+    void finishSourceAnalysis();
+
     juce::AudioProcessorValueTreeState parameters;
 
 private:
@@ -199,7 +210,7 @@ public:
     float assistantSourceLufs = -100.0f;
     bool hasReferenceCurve = false;
     int assistantPass = 0;
-    int assistantTicks = 0;
+    int assistantTicks = 0; // ticks heard in the current capture, listening, learning or pass
     float lastPassThreshold = 0.0f;
     float lastPassLufs = -100.0f;
     float referenceLufs = -9.0f;
@@ -228,6 +239,12 @@ private:
     void applyDither (float* samples, int n, int channel, float step, bool shaped) noexcept;
     void applyStreamingPreview (float* left, float* right, int n, bool offline);
     void applyMonitoring (float* left, float* right, int n, int writePos, int dryDelay, bool offline, float inputGainDb);
+
+    void beginAssistantRun (int state, const juce::String& message);
+    void addAnalysisFrame();
+    void finishReferenceCapture();
+    void finishTrackLearning();
+    void finishLoudnessPass();
 
     void prepareEqualizer (double sampleRate);
     void processEqualizer (float* left, float* right, int n) noexcept;
