@@ -561,6 +561,14 @@ TEST (ReferenceRestore, ThePathOfTheLoadedFileLoadsNothing)
     restore (processor, stateNaming (file.getFullPathName()));
     EXPECT_FLOAT_EQ (processor.referenceLoudness.load(), -33.0f);
     expectStoredAnalysis (processor);
+
+    // Nothing is left waiting: a reference removed afterwards stays removed through later updates.
+    EXPECT_TRUE (processor.pendingReferencePath.isEmpty());
+    processor.removeReference();
+    test::setParameter (processor, "match_smooth", 20.0f);
+    processor.handleUpdateNowIfNeeded();
+    EXPECT_FALSE (processor.referenceLoaded.load());
+    EXPECT_TRUE (processor.referencePath.isEmpty());
 }
 
 TEST (ReferenceMonitoring, ALoadedFilePlaysAtTheOriginalsLoudness)

@@ -152,11 +152,12 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
 
 void XeloMasterProcessor::loadPendingReference()
 {
-    if (pendingReferencePath.isEmpty() || pendingReferencePath == referencePath)
-        return;
-
+    // Taken once, also when it names the file already loaded: a path left waiting would bring
+    // that file back on a later update after the user removed it.
     const juce::String path = pendingReferencePath;
     pendingReferencePath.clear();
+    if (path.isEmpty() || path == referencePath)
+        return;
 
     // The home-folder shorthand and relative paths depend on who runs the app and from where.
     juce::int64 bytes = 0;
