@@ -10,9 +10,10 @@ namespace
 {
 std::unique_ptr<juce::AudioFormatReader> openWithFFmpeg (const juce::MemoryBlock& bytes)
 {
+    // From the pointer: the framework copies an empty block with a memcpy from null.
     xelo::FFmpegAudioFormat format;
     return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+        format.createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), true), true));
 }
 
 std::unique_ptr<juce::AudioFormatReader> openWithFFmpeg (const juce::File& file)
