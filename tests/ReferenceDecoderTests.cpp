@@ -4,6 +4,17 @@
 
 #include <gtest/gtest.h>
 
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace xelo::test;
 
 namespace
@@ -115,6 +126,37 @@ TEST (FFmpegAudioFormat, ReadsAnyStretchAsTheWholeReadGivesIt)
                     ASSERT_EQ (part.getSample (ch, i), whole.getSample (ch, from + i)) << from << " " << ch << " " << i;
         }
     }
+}
+
+namespace
+{
+// What FFmpeg's decoders of anything but sound say while a file is opened and read.
+std::vector<std::string> nonAudioDecoderMessages;
+
+void recordDecoderMessage (void* context, int, const char* format, va_list)
+{
+    if (context == nullptr || std::strcmp ((*static_cast<const AVClass**> (context))->class_name, "AVCodecContext") != 0)
+        return;
+    if (static_cast<const AVCodecContext*> (context)->codec_type != AVMEDIA_TYPE_AUDIO)
+        nonAudioDecoderMessages.push_back (format);
+}
+} // namespace
+
+TEST (FFmpegAudioFormat, AVideoTrackBesideTheSoundIsNeverDecoded)
+{
+    // An M4A with a small video track: probing the streams must not put a video decoder to
+    // work on data from outside; the one thing such a decoder may say is that it is refused.
+    nonAudioDecoderMessages.clear();
+    av_log_set_callback (recordDecoderMessage);
+    const auto reader = openWithFFmpeg (fixture ("reference-video.m4a"));
+    const auto audio = reader != nullptr ? readAll (*reader) : juce::AudioBuffer<float>();
+    av_log_set_callback (av_log_default_callback);
+
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_NEAR (toneAmplitude (audio.getReadPointer (0), 4410, 11025, 440.0, fixtureRate), 0.5, 0.03);
+    for (const auto& message : nonAudioDecoderMessages)
+        EXPECT_NE (message.find ("whitelist"), std::string::npos) << message;
 }
 
 TEST (FFmpegAudioFormat, RefusesWhatIsNotAnM4aOrAnMp3)

@@ -9,7 +9,8 @@ namespace xelo::test
 {
 // The committed M4A and MP3 were made with FFmpeg from this signal: two seconds at 44.1 kHz,
 // a 440 Hz sine on the left and a 1 kHz sine on the right, both of amplitude 0.5 (the Apple
-// Lossless M4A holds its first quarter of a second).
+// Lossless M4A holds its first quarter of a second, the one with a 16 by 16 video track beside
+// the sound its first half second).
 inline constexpr double fixtureRate = 44100.0;
 inline constexpr int fixtureFrames = 88200;
 

@@ -18,6 +18,9 @@ constexpr int ioBufferBytes = 64 * 1024;
 
 // The demuxers of the two containers this format stands for.
 const char* const allowedDemuxers = "mov,mp3";
+// Their audio decoders. Probing the streams opens a decoder for every stream of the file, a
+// video or subtitle track included, unless the list stops it.
+const char* const allowedDecoders = "aac,aac_fixed,alac,mp3float,mp3";
 
 bool isAllowedCodec (AVCodecID id)
 {
@@ -92,6 +95,7 @@ public:
 
         AVDictionary* options = nullptr;
         av_dict_set (&options, "format_whitelist", allowedDemuxers, 0);
+        av_dict_set (&options, "codec_whitelist", allowedDecoders, 0);
         const int opened = avformat_open_input (&container, nullptr, nullptr, &options);
         av_dict_free (&options);
         if (opened < 0) // the context is freed already
