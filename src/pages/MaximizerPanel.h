@@ -1,0 +1,24 @@
+#pragma once
+
+#include "pages/GainReductionHistory.h"
+#include "pages/ModulePanel.h"
+
+namespace xelo
+{
+// The output limiter. It polls nothing itself: the editor's timer feeds its history and its
+// held reduction on every tick, shown or not, so the history never has gaps.
+class MaximizerPanel : public ModulePanel
+{
+public:
+    explicit MaximizerPanel (XeloMasterProcessor& processor);
+
+    void refresh() override;
+    void layout (juce::Rectangle<int> body, juce::Rectangle<int> strip) override;
+
+    GainReductionHistory grHistory;
+    float heldReduction = 0.0f; // dB, written by the editor's timer
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaximizerPanel)
+};
+} // namespace xelo

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace xelo
+{
+// An upper-case caption of a page's bottom strip, centred in area.
+void drawSectionLabel (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour);
+} // namespace xelo
