@@ -1,0 +1,61 @@
+#include "editor/LoudnessPanel.h"
+
+#include "editor/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xelo
+{
+void LoudnessPanel::mouseDown (const juce::MouseEvent&)
+{
+    if (onReset)
+        onReset();
+}
+
+std::array<LoudnessPanel::Row, 5> LoudnessPanel::rows() const
+{
+    auto text = [] (float value, const char* unit) {
+        return value <= -99.0f ? juce::String ("--") : juce::String (value, 1) + unit;
+    };
+    const float truePeakDb = truePeak > 0.0f ? std::max (20.0f * std::log10 (truePeak), -100.0f) : -100.0f;
+    const float plr = integrated > -99.0f ? truePeakDb - integrated : -100.0f;
+    return { {
+        { "Integrated", text (integrated, ""), theme::accent, true },
+        { "Short-term", text (shortTerm, ""), theme::text, false },
+        { "Momentary", text (momentary, ""), theme::text, false },
+        { "True peak", text (truePeakDb, " dBTP"), truePeakDb > -1.0f ? theme::warn : theme::text, false },
+        // A low peak-to-loudness ratio means a master squashed flat.
+        { "PLR (punch)", text (plr, " dB"), plr > -99.0f && plr < 7.0f ? theme::warn : theme::text, false },
+    } };
+}
+
+void LoudnessPanel::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    g.setColour (theme::panelHi);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+
+    juce::Rectangle<int> area (8, 6, std::max (w - 16, 0), std::max (h - 12, 0));
+
+    g.setColour (theme::textDim);
+    g.setFont (theme::font (11.0f, true));
+    g.drawText ("OUTPUT LOUDNESS", area.removeFromTop (16), juce::Justification::centredLeft, true);
+
+    for (const auto& row : rows())
+    {
+        const auto r = area.removeFromTop (row.large ? 30 : 20);
+        g.setColour (theme::textDim);
+        g.setFont (theme::font (11.5f, false));
+        g.drawText (row.caption, r, juce::Justification::centredLeft, true);
+
+        g.setColour (row.colour);
+        g.setFont (theme::font (row.large ? 22.0f : 14.0f, true));
+        g.drawText (row.value, r, juce::Justification::centredRight, true);
+    }
+
+    g.setColour (theme::textDim.withAlpha ((juce::uint8) 0xB2));
+    g.setFont (theme::font (10.0f, false));
+    g.drawText ("LUFS  |  click to reset", area.removeFromBottom (14), juce::Justification::centred, true);
+}
+} // namespace xelo
