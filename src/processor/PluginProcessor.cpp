@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "params/ParameterIds.h"
 #include "params/ParameterLayout.h"
 #include "processor/dsp/Decibels.h"
@@ -132,7 +133,7 @@ bool XeloMasterProcessor::acceptsMidi() const { return false; }
 bool XeloMasterProcessor::producesMidi() const { return false; }
 bool XeloMasterProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* XeloMasterProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* XeloMasterProcessor::createEditor() { return new XeloMasterEditor (*this); }
 bool XeloMasterProcessor::hasEditor() const { return true; }
 
 bool XeloMasterProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

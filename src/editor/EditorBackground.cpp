@@ -1,0 +1,116 @@
+#include "editor/PluginEditor.h"
+
+#include "kit/HardwareKit.h"
+
+#include <algorithm>
+
+namespace xelo
+{
+namespace
+{
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    g.drawText (text, area, juce::Justification::centredLeft, true);
+}
+} // namespace
+
+void XeloMasterEditor::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const auto w = (float) W, h = (float) H;
+    const int tb = std::min (H, 58);
+    const int cw = std::min (W, 230);
+    const int rw = std::min (W - cw, 210);
+    const int A = std::max (0, H - tb - 20);
+
+    g.setColour (qv::hw::col::body);
+    g.fillRect (0.0f, 0.0f, w, h);
+    qv::hw::fillGrain (g, { 0.0f, 0.0f, w, h }, 0.35f);
+
+    // A lit top and left edge, a shaded bottom and right one.
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xCC));
+    g.fillRect (0.0f, 0.0f, w, 1.0f);
+    g.fillRect (0.0f, 0.0f, 1.0f, h);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x2E));
+    g.fillRect (0.0f, h - 1.0f, w, 1.0f);
+    g.fillRect (w - 1.0f, 0.0f, 1.0f, h);
+
+    // Top bar.
+    g.setColour (juce::Colour (0xFFECEEF0));
+    g.fillRect (0.0f, 0.0f, w, (float) tb);
+    qv::hw::fillGrain (g, { 0.0f, 0.0f, w, (float) tb }, 0.3f);
+    g.setColour (juce::Colours::white);
+    g.fillRect (0.0f, 0.0f, w, 1.0f);
+    g.setColour (theme::chromeHi.withAlpha ((juce::uint8) 0x99));
+    g.fillRect (0.0f, 0.0f, w, 1.0f);
+    g.setColour (juce::Colours::black);
+    g.fillRect (0.0f, (float) tb - 3.0f, w, 1.0f);
+
+    g.setGradientFill ({ theme::accent.brighter (0.3f), 0.0f, 0.0f, theme::accent.darker (0.3f), w, 0.0f, false });
+    g.fillRect (0.0f, (float) tb - 2.0f, w, 2.0f);
+
+    // Logo: a lit triangle pointing up.
+    const int lw = std::min (std::max (0, cw - 36), 30);
+    const int lh = std::max (0, tb - 20);
+    const float x0 = 18.0f + (float) (lw - 26) / 2.0f, y0 = 10.0f + (float) (lh - 26) / 2.0f;
+    juce::Path logo;
+    logo.addTriangle (x0, y0 + 26.0f, x0 + 13.0f, y0, x0 + 26.0f, y0 + 26.0f);
+    g.setGradientFill ({ theme::accent.brighter (0.4f), x0 + 13.0f, y0, theme::accent.darker (0.4f), x0 + 13.0f, y0 + 26.0f, false });
+    g.fillPath (logo);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
+    g.strokePath (logo, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    // Title with a light shadow one pixel lower, and the subtitle after it.
+    const int tx = 18 + lw + 8;
+    const int tw = std::max (0, std::max (0, cw - 36) - lw - 8);
+    const auto titleFont = theme::font (19.0f, true);
+    g.setFont (titleFont);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xB2));
+    drawCaption (g, "TORLYN", juce::Rectangle<int> (tx, 11, tw, lh).toFloat());
+    g.setColour (theme::textInk);
+    drawCaption (g, "TORLYN", juce::Rectangle<int> (tx, 10, tw, lh).toFloat());
+    const int tl = juce::roundToInt (titleFont.getStringWidthFloat ("TORLYN"));
+    g.setFont (theme::font (11.0f, true));
+    g.setColour (theme::accent);
+    drawCaption (g, "MASTERING", juce::Rectangle<int> (tx + tl + 6, 12, std::max (0, tw - tl - 6), lh).toFloat());
+
+    g.setColour (theme::chromeMid);
+    g.setFont (theme::font (11.0f, true));
+    const auto above = [] (juce::Rectangle<int> r) { return juce::Rectangle<int> (r.getX(), r.getY() - 15, r.getWidth(), 14).toFloat(); };
+    drawCaption (g, "PRESET", above (presetBox.getBounds()));
+    drawCaption (g, "TECHNO TARGET", above (targetBox.getBounds()));
+
+    // Chain column.
+    qv::hw::drawPocket (g, juce::Rectangle<int> (10, tb + 10, std::max (0, cw - 20), A).toFloat());
+    g.setColour (theme::chromeMid);
+    g.setFont (theme::font (11.0f, true));
+    drawCaption (g, "SIGNAL CHAIN", juce::Rectangle<int> (22, tb + 10, std::max (12, cw - 20) - 12, std::min (A, 30)).toFloat());
+
+    // The signal line joins the power switches from the first slot down to the limiter.
+    const auto first = powerToggles[(size_t) shownOrder[0]]->getBounds();
+    const auto last = powerToggles[module::maximizer]->getBounds();
+    const int lineY = first.getY() + first.getHeight() / 2;
+    g.setColour (theme::accent.withAlpha ((juce::uint8) 0x59));
+    g.fillRect (first.getX() + first.getWidth() / 2 - 1, lineY, 2, last.getY() + last.getHeight() / 2 - lineY);
+
+    g.setColour (theme::chromeMid);
+    drawCaption (g, "OUTPUT STAGE (ALWAYS LAST)", outputStageCaption.toFloat());
+    drawCaption (g, "EXPORT", exportCaption.toFloat());
+
+    if (! balanceShown)
+    {
+        const auto b = chainButtons[(size_t) selectedModule].getBounds().toFloat();
+        g.setColour (theme::accent.withAlpha ((juce::uint8) 0x4C));
+        g.fillRoundedRectangle (b.getRight() + 1.0f, b.getY(), 7.0f, b.getHeight(), 3.0f);
+        g.setColour (theme::accent);
+        g.fillRoundedRectangle (b.getRight() + 3.0f, b.getY(), 3.0f, b.getHeight(), 1.5f);
+    }
+
+    // Meter column.
+    qv::hw::drawPocket (g, juce::Rectangle<int> (W - rw + 10, tb + 10, std::max (0, rw - 20), A).toFloat());
+
+    g.setColour (theme::chromeMid);
+    g.setFont (theme::font (11.0f, true));
+    drawCaption (g, "LISTEN TO", juce::Rectangle<int> (monitorRow.getX(), monitorRow.getY(), 66, monitorRow.getHeight()).toFloat());
+}
+} // namespace xelo
