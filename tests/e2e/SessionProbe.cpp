@@ -8,6 +8,8 @@
 //   SessionProbe wait-app                 until the app's four ports are on the server
 //   SessionProbe delay                    the app passes a signal as a pure delay of its latency
 //   SessionProbe ceiling DB               a loud signal leaves the app at the ceiling, never above it
+//   SessionProbe editor SHOT              where the editor is in a screenshot of the app's window:
+//                                         "X Y WIDTH HEIGHT"
 //
 // Exit code 0: passed; 1: failed (the reason on stderr); 2: wrong use.
 
@@ -419,9 +421,54 @@ int checkCeiling (float ceilingDb)
     return 0;
 }
 
+// The editor found by what it draws: the accent stripe at the foot of its top bar spans its whole
+// width, 56 px below its top edge and under a black line, and its lit left edge runs from there
+// down to its shaded bottom row. The window's own title bar and borders are not measured.
+int findEditor (const juce::File& shot)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    if (! image.isValid())
+        return fail ("cannot read the screenshot " + shot.getFullPathName());
+
+    const int w = image.getWidth(), h = image.getHeight();
+    auto isStripe = [] (juce::Colour c) { return c.getRed() >= 190 && c.getRed() - c.getBlue() >= 120 && c.getGreen() < c.getRed(); };
+    for (int y = 57; y + 2 < h; ++y)
+    {
+        int start = -1, bestStart = 0, bestLength = 0;
+        for (int x = 0; x < w; ++x)
+        {
+            if (! isStripe (image.getPixelAt (x, y)))
+            {
+                start = -1;
+                continue;
+            }
+            if (start < 0)
+                start = x;
+            if (x - start + 1 > bestLength)
+            {
+                bestStart = start;
+                bestLength = x - start + 1;
+            }
+        }
+        // Wider than any lit button.
+        if (bestLength < 600 || image.getPixelAt (bestStart + bestLength / 2, y - 1).getBrightness() > 0.25f)
+            continue;
+
+        const int top = y - 56;
+        int bottom = y + 2;
+        while (bottom < h && image.getPixelAt (bestStart, bottom).getBrightness() > 0.9f)
+            ++bottom;
+        std::cout << bestStart << " " << top << " " << bestLength << " " << bottom - top + 1 << std::endl;
+        return 0;
+    }
+    return fail ("no editor in the screenshot " + shot.getFullPathName());
+}
+
 int usage()
 {
-    std::cerr << "usage: SessionProbe settings FILE | state FILE [ID=VALUE]... | saved FILE [ID=VALUE]... | wait-app | delay | ceiling DB" << std::endl;
+    std::cerr << "usage: SessionProbe settings FILE | state FILE [ID=VALUE]... | saved FILE [ID=VALUE]... | wait-app | delay | ceiling DB"
+                 " | editor SHOT"
+              << std::endl;
     return 2;
 }
 } // namespace
@@ -450,5 +497,7 @@ int main (int argc, char** argv)
         return checkDelay();
     if (command == "ceiling" && args.size() == 2)
         return checkCeiling (args[1].getFloatValue());
+    if (command == "editor" && args.size() == 2)
+        return findEditor (file);
     return usage();
 }
