@@ -16,6 +16,46 @@ void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<f
 
 void XeloMasterEditor::paint (juce::Graphics& g)
 {
+    // The grain costs several milliseconds over the whole window, and the timer repaints parts of
+    // it thirty times a second: what depends on the size alone is drawn once per size.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (background.isNull() || backgroundScale != scale || backgroundSize != getLocalBounds())
+    {
+        backgroundScale = scale;
+        backgroundSize = getLocalBounds();
+        background = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt ((float) getWidth() * scale)),
+                                  std::max (1, juce::roundToInt ((float) getHeight() * scale)), false, juce::SoftwareImageType());
+        juce::Graphics cached (background);
+        cached.addTransform (juce::AffineTransform::scale (scale));
+        paintFixedBackground (cached);
+    }
+    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+
+    // The signal line, the captions over it and the selection marker follow the order and the
+    // selection.
+    const auto first = powerToggles[(size_t) shownOrder[0]]->getBounds();
+    const auto last = powerToggles[module::maximizer]->getBounds();
+    const int lineY = first.getY() + first.getHeight() / 2;
+    g.setColour (theme::accent.withAlpha ((juce::uint8) 0x59));
+    g.fillRect (first.getX() + first.getWidth() / 2 - 1, lineY, 2, last.getY() + last.getHeight() / 2 - lineY);
+
+    g.setColour (theme::chromeMid);
+    g.setFont (theme::font (11.0f, true));
+    drawCaption (g, "OUTPUT STAGE (ALWAYS LAST)", outputStageCaption.toFloat());
+    drawCaption (g, "EXPORT", exportCaption.toFloat());
+
+    if (! balanceShown)
+    {
+        const auto b = chainButtons[(size_t) selectedModule].getBounds().toFloat();
+        g.setColour (theme::accent.withAlpha ((juce::uint8) 0x4C));
+        g.fillRoundedRectangle (b.getRight() + 1.0f, b.getY(), 7.0f, b.getHeight(), 3.0f);
+        g.setColour (theme::accent);
+        g.fillRoundedRectangle (b.getRight() + 3.0f, b.getY(), 3.0f, b.getHeight(), 1.5f);
+    }
+}
+
+void XeloMasterEditor::paintFixedBackground (juce::Graphics& g)
+{
     const int W = getWidth(), H = getHeight();
     const auto w = (float) W, h = (float) H;
     const int tb = std::min (H, 58);
@@ -85,26 +125,6 @@ void XeloMasterEditor::paint (juce::Graphics& g)
     g.setColour (theme::chromeMid);
     g.setFont (theme::font (11.0f, true));
     drawCaption (g, "SIGNAL CHAIN", juce::Rectangle<int> (22, tb + 10, std::max (12, cw - 20) - 12, std::min (A, 30)).toFloat());
-
-    // The signal line joins the power switches from the first slot down to the limiter.
-    const auto first = powerToggles[(size_t) shownOrder[0]]->getBounds();
-    const auto last = powerToggles[module::maximizer]->getBounds();
-    const int lineY = first.getY() + first.getHeight() / 2;
-    g.setColour (theme::accent.withAlpha ((juce::uint8) 0x59));
-    g.fillRect (first.getX() + first.getWidth() / 2 - 1, lineY, 2, last.getY() + last.getHeight() / 2 - lineY);
-
-    g.setColour (theme::chromeMid);
-    drawCaption (g, "OUTPUT STAGE (ALWAYS LAST)", outputStageCaption.toFloat());
-    drawCaption (g, "EXPORT", exportCaption.toFloat());
-
-    if (! balanceShown)
-    {
-        const auto b = chainButtons[(size_t) selectedModule].getBounds().toFloat();
-        g.setColour (theme::accent.withAlpha ((juce::uint8) 0x4C));
-        g.fillRoundedRectangle (b.getRight() + 1.0f, b.getY(), 7.0f, b.getHeight(), 3.0f);
-        g.setColour (theme::accent);
-        g.fillRoundedRectangle (b.getRight() + 3.0f, b.getY(), 3.0f, b.getHeight(), 1.5f);
-    }
 
     // Meter column.
     qv::hw::drawPocket (g, juce::Rectangle<int> (W - rw + 10, tb + 10, std::max (0, rw - 20), A).toFloat());

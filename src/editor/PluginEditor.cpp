@@ -32,6 +32,8 @@ XeloMasterEditor::XeloMasterEditor (XeloMasterProcessor& p)
     setLookAndFeel (&lookAndFeel);
     // Undo and redo need the keys.
     setWantsKeyboardFocus (true);
+    // The background covers the whole window: nothing behind it needs painting.
+    setOpaque (true);
 
     buildControls();
 

@@ -124,10 +124,16 @@ private:
     void showReport();
     bool assistantBusy() const;
     void keepKeyboardFocus();
+    void paintFixedBackground (juce::Graphics& g);
 
     // Undo and redo arrive only while the keys are in the editor; the shell shows the window
     // after building it, so the timer is the first to see it on screen.
     bool wasShowing = false;
+
+    // What the background draws that depends on the size alone, at the display's pixel scale.
+    juce::Image background;
+    float backgroundScale = 0.0f;
+    juce::Rectangle<int> backgroundSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XeloMasterEditor)
 };

@@ -1,0 +1,119 @@
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+// The editor's 33 ms timer tick and a full repaint of its 1300 x 800 window into an image, with
+// the Equaliser page open and the meters moving: what the message thread spends per frame.
+// Together they should stay far below the frame (under 5 ms on one core).
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int framesPerTick = 1455; // 33 ms at 44.1 kHz
+
+class Session
+{
+public:
+    Session()
+    {
+        processor.prepareToPlay (rate, 512);
+        juce::Random random (1);
+        left.resize ((size_t) framesPerTick);
+        right.resize ((size_t) framesPerTick);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = random.nextFloat() * 0.5f - 0.25f;
+            right[i] = random.nextFloat() * 0.5f - 0.25f;
+        }
+        editor = std::make_unique<xelo::XeloMasterEditor> (processor);
+        editor->selectModule (xelo::module::equalizer);
+    }
+
+    ~Session() { editor.reset(); }
+
+    // What the audio thread leaves between two ticks: fresh ring frames and raised meters.
+    void audioBetweenTicks()
+    {
+        ++count;
+        processor.inputScope.write (left.data(), right.data(), framesPerTick);
+        processor.outputScope.write (right.data(), left.data(), framesPerTick);
+        const float level = 0.2f + 0.7f * (float) (count % 17) / 17.0f;
+        for (int i = 0; i < 4; ++i)
+            processor.peakHolds[i].raise (level * (1.0f - 0.1f * (float) i));
+        processor.maximizer.gainReductionDb.raise (3.0f * level);
+        processor.outputMeter.momentary.store (-9.0f - level);
+        processor.outputMeter.shortTerm.store (-9.5f);
+        processor.outputMeter.integrated.store (-10.0f);
+        processor.outputMeter.truePeak.store (level);
+    }
+
+    void tick() { static_cast<juce::Timer&> (*editor).timerCallback(); }
+
+    void paint()
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+    }
+
+    xelo::XeloMasterProcessor processor;
+    std::unique_ptr<xelo::XeloMasterEditor> editor;
+    juce::Image image { juce::Image::ARGB, 1300, 800, true, juce::SoftwareImageType() };
+
+private:
+    std::vector<float> left, right;
+    int count = 0;
+};
+
+void tick (benchmark::State& state)
+{
+    Session session;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        session.audioBetweenTicks();
+        state.ResumeTiming();
+        session.tick();
+    }
+}
+
+void frame (benchmark::State& state)
+{
+    Session session;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        session.audioBetweenTicks();
+        session.tick();
+        state.ResumeTiming();
+        session.paint();
+    }
+}
+
+void tickAndFrame (benchmark::State& state)
+{
+    Session session;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        session.audioBetweenTicks();
+        state.ResumeTiming();
+        session.tick();
+        session.paint();
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::RegisterBenchmark ("editor/tick", tick)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/frame_1300x800", frame)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame", tickAndFrame)->Unit (benchmark::kMillisecond);
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
