@@ -747,4 +747,20 @@ TEST_F (EditorTest, MarkerBesideTheSelectedModuleAndASignalLineDownTheChain)
     canvas = paint();
     EXPECT_FALSE (coloursMatch (canvas->at (206, 322), xelo::theme::accent, 30));
 }
+
+TEST_F (EditorTest, BackgroundFollowsTheWindowSize)
+{
+    auto& e = *editor;
+    // The accent stripe along the foot of the top bar ends dark at the right edge of the window.
+    auto stripeEnd = [&] (int w, int h) {
+        e.setSize (w, h);
+        Canvas canvas (w, h);
+        e.paint (canvas.g);
+        return canvas.at (w - 2, 57);
+    };
+    const auto dark = xelo::theme::accent.darker (0.3f);
+    EXPECT_TRUE (coloursMatch (stripeEnd (1300, 800), dark, 3));
+    EXPECT_TRUE (coloursMatch (stripeEnd (1900, 1200), dark, 3));
+    EXPECT_TRUE (coloursMatch (stripeEnd (1240, 760), dark, 3));
+}
 } // namespace
