@@ -1,8 +1,10 @@
 #include "processor/dsp/BiquadSection.h"
 #include "processor/dsp/Crossover3.h"
 #include "processor/dsp/DelayedDry.h"
+#include "processor/dsp/SectionChain.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <complex>
@@ -10,6 +12,7 @@
 #include <vector>
 
 using xelo::BiquadCoeffs;
+using xelo::BiquadSection;
 using xelo::EqType;
 
 namespace
@@ -398,4 +401,121 @@ TEST (DelayedDry, FirstMixOffGoesStraightToDryAndEmptyBlocksOnlySettle)
     EXPECT_FALSE (offAtStart.moduleRan);
     for (int n = 0; n < (int) out.size(); ++n)
         ASSERT_EQ (out[(size_t) n], offAtStart.delayedInput (n)) << n;
+}
+
+namespace
+{
+// Runs a kernel once with the portable instructions and, where the machine has them, once with AVX2.
+template <typename Kernel>
+void withEachInstructionSet (Kernel&& kernel)
+{
+    for (const bool portable : { true, false })
+    {
+        xelo::simd::forcePortableKernels (portable);
+        if (! portable && ! xelo::simd::wideKernels())
+            break;
+        xelo::simd::run (kernel, portable);
+    }
+    xelo::simd::forcePortableKernels (false);
+}
+}
+
+// The crossover's lanes split both channels as split() does one sample at a time, bit for bit,
+// through runs of every length, and leave the same states behind.
+TEST (Crossover3, LanesSplitExactlyAsOneSampleAtATime)
+{
+    withEachInstructionSet ([] (bool portable)
+    {
+        xelo::Crossover3 lanesCrossover, reference;
+        for (auto* c : { &lanesCrossover, &reference })
+        {
+            c->prepare (48000.0);
+            c->setFrequencies (180.0f, 3500.0f);
+        }
+
+        juce::Random random (5);
+        xelo::Crossover3::Bands bands;
+        float first[xelo::Crossover3::Bands::capacity], second[xelo::Crossover3::Bands::capacity];
+        {
+            xelo::Crossover3::Lanes lanes (lanesCrossover);
+            for (int round = 0; round < 200; ++round)
+            {
+                const int n = 1 + round % xelo::Crossover3::Bands::capacity;
+                for (int i = 0; i < n; ++i)
+                {
+                    first[i] = random.nextFloat() * 2.0f - 1.0f;
+                    second[i] = random.nextFloat() * 2.0f - 1.0f;
+                }
+                lanes.split (first, second, n, bands);
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        float expected[3];
+                        reference.split (c, c == 0 ? first[i] : second[i], expected[0], expected[1], expected[2]);
+                        for (int b = 0; b < 3; ++b)
+                            ASSERT_EQ (bands.bands[b][c][i], expected[b]) << "portable " << portable << ", round " << round;
+                    }
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 12; ++k)
+            {
+                EXPECT_EQ (lanesCrossover.sections[c][k].z1, reference.sections[c][k].z1);
+                EXPECT_EQ (lanesCrossover.sections[c][k].z2, reference.sections[c][k].z2);
+            }
+    });
+}
+
+// A chain of sections run as a wavefront gives what the sections give one sample at a time, for
+// every length of chain and blocks shorter than the chain, as long as it and longer.
+TEST (SectionChain, RunsEverySectionExactlyAsOneAtATime)
+{
+    withEachInstructionSet ([] (bool portable)
+    {
+        constexpr int maxSections = 15;
+        for (int count = 1; count <= maxSections; ++count)
+        {
+            BiquadSection chained[2][maxSections], alone[2][maxSections];
+            for (int k = 0; k < count; ++k)
+            {
+                BiquadCoeffs coeffs;
+                coeffs.make ((xelo::EqType) (k % 6), 48000.0, 40.0 * std::pow (1.6, k), 0.7 + 0.1 * k, k % 2 == 0 ? 4.0 : -3.0);
+                for (int c = 0; c < 2; ++c)
+                    chained[c][k].coeffs = alone[c][k].coeffs = coeffs;
+            }
+            BiquadSection* firsts[maxSections];
+            BiquadSection* seconds[maxSections];
+            for (int k = 0; k < count; ++k)
+            {
+                firsts[k] = &chained[0][k];
+                seconds[k] = &chained[1][k];
+            }
+            xelo::SectionChain<maxSections> chain (firsts, seconds, count);
+
+            juce::Random random (count);
+            for (const int n : { 1, std::max (1, count - 1), count, count + 1, 64, 513 })
+            {
+                std::vector<float> samples[2], expected[2];
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        samples[c].push_back (random.nextFloat() * 2.0f - 1.0f);
+                for (int c = 0; c < 2; ++c)
+                {
+                    expected[c] = samples[c];
+                    for (auto& x : expected[c])
+                        for (int k = 0; k < count; ++k)
+                            x = alone[c][k].process (x);
+                }
+                chain.process (samples[0].data(), samples[1].data(), n);
+                ASSERT_EQ (samples[0], expected[0]) << "portable " << portable << ", " << count << " sections, " << n;
+                ASSERT_EQ (samples[1], expected[1]) << "portable " << portable << ", " << count << " sections, " << n;
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < count; ++k)
+                {
+                    EXPECT_EQ (chained[c][k].z1, alone[c][k].z1);
+                    EXPECT_EQ (chained[c][k].z2, alone[c][k].z2);
+                }
+        }
+    });
 }

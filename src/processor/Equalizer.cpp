@@ -1,4 +1,4 @@
-#include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/BiquadLanes.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -130,7 +130,7 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
             auto& band = *a.band;
             if (a.paired)
             {
-                const BiquadPair::FloatPair x { m, s };
+                const simd::Float2 x { m, s };
                 if (a.dynamic)
                 {
                     const auto d = a.detectors.process (x);

@@ -37,23 +37,37 @@ void XeloMasterProcessor::updateImager()
 
 void XeloMasterProcessor::processImager (float* left, float* right, int n) noexcept
 {
-    const float w1 = imagerWidths[0], w2 = imagerWidths[1], w3 = imagerWidths[2];
-    imagerCrossover.splitStereo (left, right, n, [&] (int i, const float (&l)[3], const float (&r)[3]) {
-        const float lowL = l[0], midL = l[1], highL = l[2];
-        const float lowR = r[0], midR = r[1], highR = r[2];
+    auto kernel = [&]
+    {
+        const float w1 = imagerWidths[0], w2 = imagerWidths[1], w3 = imagerWidths[2];
+        Crossover3::Lanes lanes (imagerCrossover);
+        Crossover3::Bands split;
+        const auto& [low, mid, high] = split.bands; // each [channel][sample]
 
-        float side = (lowL - lowR) * 0.5f * w1;
-        side = side + (midL - midR) * 0.5f * w2;
-        side = side + (highL - highR) * 0.5f * w3;
-        if (monoBassOn)
-            side = monoBassFilter[1].process (monoBassFilter[0].process (side));
+        for (int start = 0; start < n; start += Crossover3::Bands::capacity)
+        {
+            const int count = std::min (n - start, Crossover3::Bands::capacity);
+            float* const l = left + start;
+            float* const r = right + start;
+            lanes.split (l, r, count, split);
 
-        float mid = (lowL + lowR) * 0.5f;
-        mid = mid + (midL + midR) * 0.5f;
-        mid = mid + (highL + highR) * 0.5f;
+            for (int i = 0; i < count; ++i)
+            {
+                float side = (low[0][i] - low[1][i]) * 0.5f * w1;
+                side = side + (mid[0][i] - mid[1][i]) * 0.5f * w2;
+                side = side + (high[0][i] - high[1][i]) * 0.5f * w3;
+                if (monoBassOn)
+                    side = monoBassFilter[1].process (monoBassFilter[0].process (side));
 
-        left[i] = mid + side;
-        right[i] = mid - side;
-    });
+                float centre = (low[0][i] + low[1][i]) * 0.5f;
+                centre = centre + (mid[0][i] + mid[1][i]) * 0.5f;
+                centre = centre + (high[0][i] + high[1][i]) * 0.5f;
+
+                l[i] = centre + side;
+                r[i] = centre - side;
+            }
+        }
+    };
+    simd::run (kernel);
 }
 }

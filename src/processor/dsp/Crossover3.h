@@ -1,6 +1,8 @@
 #pragma once
 
-#include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/BiquadLanes.h"
+
+#include <algorithm>
 
 namespace xelo
 {
@@ -31,32 +33,81 @@ struct Crossover3
         low = s[9].process (s[8].process (a)) + s[11].process (s[10].process (a));
     }
 
-    // Both channels side by side, with exactly the sums of split: for each of the n samples,
-    // use (i, bands of the first channel, bands of the second) with the bands low, mid, high.
-    // The states stay in registers for the whole run.
-    template <typename Use>
-    void splitStereo (const float* first, const float* second, int n, Use&& use) noexcept
+    // The bands of a run of samples: bands[band][channel][i], band 0 low, 1 mid, 2 high.
+    struct Bands
     {
-        using FloatPair = BiquadPair::FloatPair;
-        BiquadPair s[12];
-        for (int k = 0; k < 12; ++k)
-            s[k].take (sections[0][k], sections[1][k]);
+        static constexpr int capacity = 64;
+        alignas (32) float bands[3][2][capacity];
+    };
 
-        for (int i = 0; i < n; ++i)
+    // Both channels at once, the twelve sections grouped by the stage they sit at, with exactly
+    // the sums of split. The states stay in registers while this lives and go back to the
+    // crossover when it ends.
+    class Lanes
+    {
+    public:
+        explicit Lanes (Crossover3& owner) noexcept : crossover (owner)
         {
-            const FloatPair x { first[i], second[i] };
-            const FloatPair a = s[1].process (s[0].process (x));
-            const FloatPair h = s[3].process (s[2].process (x));
-            const FloatPair mid = s[5].process (s[4].process (h));
-            const FloatPair high = s[7].process (s[6].process (h));
-            const FloatPair low = s[9].process (s[8].process (a)) + s[11].process (s[10].process (a));
-            float bandsFirst[3] { low[0], mid[0], high[0] };
-            float bandsSecond[3] { low[1], mid[1], high[1] };
-            use (i, bandsFirst, bandsSecond);
+            auto& l = crossover.sections[0];
+            auto& r = crossover.sections[1];
+            lower[0].take (l[0], r[0], l[2], r[2]);
+            lower[1].take (l[1], r[1], l[3], r[3]);
+            upperOfHigh[0].take (l[4], r[4], l[6], r[6]);
+            upperOfHigh[1].take (l[5], r[5], l[7], r[7]);
+            upperOfLow[0].take (l[8], r[8], l[10], r[10]);
+            upperOfLow[1].take (l[9], r[9], l[11], r[11]);
         }
 
-        for (int k = 0; k < 12; ++k)
-            s[k].handBack (sections[0][k], sections[1][k]);
-    }
+        ~Lanes()
+        {
+            auto& l = crossover.sections[0];
+            auto& r = crossover.sections[1];
+            lower[0].handBack (l[0], r[0], l[2], r[2]);
+            lower[1].handBack (l[1], r[1], l[3], r[3]);
+            upperOfHigh[0].handBack (l[4], r[4], l[6], r[6]);
+            upperOfHigh[1].handBack (l[5], r[5], l[7], r[7]);
+            upperOfLow[0].handBack (l[8], r[8], l[10], r[10]);
+            upperOfLow[1].handBack (l[9], r[9], l[11], r[11]);
+        }
+
+        Lanes (const Lanes&) = delete;
+        Lanes& operator= (const Lanes&) = delete;
+
+        // n samples, at most Bands::capacity, into out; the rest of the last vector's worth of
+        // samples is zero, so vector loops over the bands may run to it. The lower edge runs
+        // over all n samples before the upper one, so that no sample waits on the one before it
+        // through all four stages.
+        void split (const float* first, const float* second, int n, Bands& out) noexcept
+        {
+            using simd::Float4;
+            alignas (32) Float4 lowAndHigh[Bands::capacity]; // low-passed first, second, high-passed first, second
+            for (int i = 0; i < n; ++i)
+                lowAndHigh[i] = lower[1].process (lower[0].process (Float4 { first[i], second[i], first[i], second[i] }));
+
+            for (int i = 0; i < n; ++i)
+            {
+                const Float4 v = lowAndHigh[i];
+                const Float4 midAndHigh = upperOfHigh[1].process (upperOfHigh[0].process (Float4 { v[2], v[3], v[2], v[3] }));
+                const Float4 lowParts = upperOfLow[1].process (upperOfLow[0].process (Float4 { v[0], v[1], v[0], v[1] }));
+                out.bands[0][0][i] = lowParts[0] + lowParts[2];
+                out.bands[0][1][i] = lowParts[1] + lowParts[3];
+                out.bands[1][0][i] = midAndHigh[0];
+                out.bands[1][1][i] = midAndHigh[1];
+                out.bands[2][0][i] = midAndHigh[2];
+                out.bands[2][1][i] = midAndHigh[3];
+            }
+
+            const int end = std::min (Bands::capacity, (n + simd::floatLanes - 1) / simd::floatLanes * simd::floatLanes);
+            for (auto& band : out.bands)
+                for (auto& channel : band)
+                    std::fill (channel + n, channel + end, 0.0f);
+        }
+
+    private:
+        Crossover3& crossover;
+        BiquadLanes<4> lower[2];       // the two stages at the lower edge
+        BiquadLanes<4> upperOfHigh[2]; // at the upper edge on the high-passed signal: mid, high
+        BiquadLanes<4> upperOfLow[2];  // the low band's all-pass at the upper edge
+    };
 };
 }

@@ -23,8 +23,8 @@ void fillPath (Path& path, float transitionWidth, float stopbandDb)
     path.directCount = path.count - path.count / 2;
 }
 
-using FloatPair = float __attribute__ ((vector_size (8)));
-using Quad = float __attribute__ ((vector_size (16)));
+using simd::Float2;
+using simd::Float4;
 
 // Both paths of both channels side by side: lanes 0 and 1 the direct path (left, right), lanes
 // 2 and 3 the delayed one. Stage k of the direct path runs beside stage k of the delayed path;
@@ -32,10 +32,10 @@ using Quad = float __attribute__ ((vector_size (16)));
 // framework's sums in the framework's order.
 struct PathLanes
 {
-    Quad alphas[HalfBandOversampler::maxCoefficients / 2] {};
-    Quad states[HalfBandOversampler::maxCoefficients / 2] {};
+    Float4 alphas[HalfBandOversampler::maxCoefficients / 2] {};
+    Float4 states[HalfBandOversampler::maxCoefficients / 2] {};
     float lastAlpha = 0.0f;
-    FloatPair lastState {};
+    Float2 lastState {};
     int shared = 0;
     bool hasLast = false;
 
@@ -48,14 +48,14 @@ struct PathLanes
         for (int k = 0; k < shared; ++k)
         {
             const auto d = (size_t) k, e = (size_t) (direct + k);
-            alphas[k] = Quad { path.coefficients[d], path.coefficients[d], path.coefficients[e], path.coefficients[e] };
-            states[k] = Quad { s[0][d], s[1][d], s[0][e], s[1][e] };
+            alphas[k] = Float4 { path.coefficients[d], path.coefficients[d], path.coefficients[e], path.coefficients[e] };
+            states[k] = Float4 { s[0][d], s[1][d], s[0][e], s[1][e] };
         }
         if (hasLast)
         {
             const auto d = (size_t) (direct - 1);
             lastAlpha = path.coefficients[d];
-            lastState = FloatPair { s[0][d], s[1][d] };
+            lastState = Float2 { s[0][d], s[1][d] };
         }
     }
 
@@ -80,21 +80,21 @@ struct PathLanes
     }
 
     // Returns the direct path's output (left, right); the delayed path's is left in `input`.
-    FloatPair run (Quad& input) noexcept
+    Float2 run (Float4& input) noexcept
     {
-        Quad x = input;
+        Float4 x = input;
         for (int k = 0; k < shared; ++k)
         {
-            const Quad output = alphas[k] * x + states[k];
+            const Float4 output = alphas[k] * x + states[k];
             states[k] = x - alphas[k] * output;
             x = output;
         }
         input = x;
 
-        FloatPair direct { x[0], x[1] };
+        Float2 direct { x[0], x[1] };
         if (hasLast)
         {
-            const FloatPair output = lastAlpha * direct + lastState;
+            const Float2 output = lastAlpha * direct + lastState;
             lastState = direct - lastAlpha * output;
             direct = output;
         }
@@ -162,8 +162,8 @@ void HalfBandOversampler::upStage (Stage& stage, const float* inL, const float* 
     float* outR = stage.buffer.getWritePointer (1);
     for (int i = 0; i < n; ++i)
     {
-        Quad x { inL[i], inR[i], inL[i], inR[i] };
-        const FloatPair even = lanes.run (x);
+        Float4 x { inL[i], inR[i], inL[i], inR[i] };
+        const Float2 even = lanes.run (x);
         outL[2 * i] = even[0];
         outR[2 * i] = even[1];
         outL[2 * i + 1] = x[2];
@@ -177,18 +177,18 @@ void HalfBandOversampler::downStage (Stage& stage, float* outL, float* outR, int
 {
     PathLanes lanes;
     lanes.take (stage.down, stage.downStates);
-    FloatPair delayed { stage.downDelay[0], stage.downDelay[1] };
+    Float2 delayed { stage.downDelay[0], stage.downDelay[1] };
 
     const float* inL = stage.buffer.getReadPointer (0);
     const float* inR = stage.buffer.getReadPointer (1);
     for (int i = 0; i < n; ++i)
     {
-        Quad x { inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1] };
-        const FloatPair direct = lanes.run (x);
-        const FloatPair y = (delayed + direct) * 0.5f;
+        Float4 x { inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1] };
+        const Float2 direct = lanes.run (x);
+        const Float2 y = (delayed + direct) * 0.5f;
         outL[i] = y[0];
         outR[i] = y[1];
-        delayed = FloatPair { x[2], x[3] };
+        delayed = Float2 { x[2], x[3] };
     }
 
     lanes.handBack (stage.down, stage.downStates);
@@ -234,11 +234,11 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& bloc
         return;
 
     // The framework's Thiran all-pass that rounds the latency up to a whole sample.
-    FloatPair previousInput { thiranInput[0], thiranInput[1] }, previousOutput { thiranOutput[0], thiranOutput[1] };
+    Float2 previousInput { thiranInput[0], thiranInput[1] }, previousOutput { thiranOutput[0], thiranOutput[1] };
     for (int i = 0; i < n; ++i)
     {
-        const FloatPair x { outL[i], outR[i] };
-        const FloatPair y = previousInput + thiranAlpha * (x - previousOutput);
+        const Float2 x { outL[i], outR[i] };
+        const Float2 y = previousInput + thiranAlpha * (x - previousOutput);
         previousInput = x;
         previousOutput = y;
         outL[i] = y[0];

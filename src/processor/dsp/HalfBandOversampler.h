@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/Simd.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -35,8 +37,6 @@ public:
     static constexpr int maxCoefficients = 16;
 
 private:
-    using FloatPair = float __attribute__ ((vector_size (8)));
-
     struct Path
     {
         std::array<float, maxCoefficients> coefficients {};

@@ -13,6 +13,9 @@ namespace xelo
 // sustain amounts becomes a smoothed shaping gain in dB. Low End and Transients use it.
 struct TransientDetector
 {
+    // Longest run that run() takes at once.
+    static constexpr int maxRun = 64;
+
     float fastEnvelope = 1.0e-6f, slowEnvelope = 1.0e-6f;
     float gainDb = 0.0f;
     float fastAttack = 0.0f, fastRelease = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
@@ -43,37 +46,68 @@ struct TransientDetector
             reset();
     }
 
-    // One detector value (0 or more); returns the gain factor and leaves the smoothed
-    // gain in dB in gainDb.
-    float run (float x, float attackAmount, float sustainAmount, float smoothing) noexcept
+    // n detector values (0 or more, n at most maxRun) into n gain factors, with the smoothed gain
+    // in dB of every sample in gainsDb. The followers and the smoothing run sample by sample; the
+    // conversions between ratios, decibels and factors run a vector of samples at a time.
+    template <typename Functions>
+    void run (const float* x, int n, float attackAmount, float sustainAmount, float smoothing, float* factors,
+              float* gainsDb) noexcept
     {
-        const float d = x + 1.0e-7f; // silence still gives a finite ratio
-        follow (fastEnvelope, fastHoldCount, d, fastAttack, fastRelease);
-        follow (slowEnvelope, slowHoldCount, d, slowAttack, slowRelease);
+        alignas (32) float values[maxRun + simd::floatLanes];
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = x[i] + 1.0e-7f; // silence still gives a finite ratio
+            follow (fastEnvelope, fastHoldCount, d, fastAttack, fastRelease);
+            follow (slowEnvelope, slowHoldCount, d, slowAttack, slowRelease);
+            values[i] = fastEnvelope / slowEnvelope;
+        }
+        std::fill (values + n, values + n + simd::floatLanes, 1.0f);
 
-        const float target = shapeTargetDb (fastEnvelope / slowEnvelope, attackAmount, sustainAmount);
-        gainDb = onePoleStep (gainDb, target, smoothing);
-        return gainDb == 0.0f ? 1.0f : decibelsToGain (gainDb);
+        for (int i = 0; i < n; i += simd::floatLanes)
+            simd::store (values + i, shapeTargetDb<Functions> (simd::load (values + i), attackAmount, sustainAmount));
+
+        for (int i = 0; i < n; ++i)
+        {
+            gainDb = onePoleStep (gainDb, values[i], smoothing);
+            values[i] = gainDb;
+            gainsDb[i] = gainDb;
+        }
+
+        for (int i = 0; i < n; i += simd::floatLanes)
+        {
+            const simd::Float8 g = simd::load (values + i);
+            const simd::Float8 factor = decibelsToGain<Functions> (g);
+            simd::store (values + i, g == 0.0f ? 1.0f : factor);
+        }
+        std::copy (values, values + n, factors);
     }
 
-    // The shaping target of an envelope ratio, its level clamped to +-12 dB. The logarithm is
-    // skipped where its outcome is certain: a ratio well past the clamp, or no amount on the
-    // ratio's side (a zero target of either sign leaves the smoothing the same).
-    static float shapeTargetDb (float ratio, float attackAmount, float sustainAmount) noexcept
+    // One detector value (0 or more); returns the gain factor and leaves the smoothed gain in dB
+    // in gainDb.
+    float run (float x, float attackAmount, float sustainAmount, float smoothing) noexcept
     {
-        constexpr float clampRatio = 3.9815f; // a little above 10^(12/20)
-        float ratioDb;
-        if (ratio > clampRatio)
-            ratioDb = 12.0f;
-        else if (ratio < 1.0f / clampRatio)
-            ratioDb = -12.0f;
-        else if (ratio > 1.0f ? attackAmount == 0.0f : ratio <= 1.0f && sustainAmount == 0.0f) // NaN goes on
-            return 0.0f;
+        float factor = 1.0f, smoothedDb = 0.0f;
+        if (usingLibraryFunctions())
+            run<LibraryFunctions> (&x, 1, attackAmount, sustainAmount, smoothing, &factor, &smoothedDb);
         else
-            ratioDb = std::clamp (20.0f * std::log10 (ratio), -12.0f, 12.0f);
+            run<ApproximateFunctions> (&x, 1, attackAmount, sustainAmount, smoothing, &factor, &smoothedDb);
+        return factor;
+    }
 
-        const float shape = ratioDb > 0.0f ? attackAmount * ratioDb : sustainAmount * -ratioDb;
-        return std::clamp (0.8f * shape, -9.0f, 9.0f);
+    // The shaping target of an envelope ratio, its level clamped to +-12 dB. Value is a float or
+    // a vector of them.
+    template <typename Functions, typename Value>
+    static Value shapeTargetDb (Value ratio, float attackAmount, float sustainAmount) noexcept
+    {
+        constexpr float clampRatio = 3.9815f; // a little above 10^(12/20); beyond it the logarithm is certain
+        const Value db = 20.0f * Functions::log10 (ratio);
+        Value ratioDb = db < -12.0f ? -12.0f : (12.0f < db ? 12.0f : db);
+        ratioDb = ratio > clampRatio ? 12.0f : ratioDb;
+        ratioDb = ratio < 1.0f / clampRatio ? -12.0f : ratioDb;
+
+        const Value shape = ratioDb > 0.0f ? attackAmount * ratioDb : sustainAmount * -ratioDb;
+        const Value target = 0.8f * shape;
+        return target < -9.0f ? -9.0f : (9.0f < target ? 9.0f : target);
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "processor/meters/LoudnessMeter.h"
 
-#include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/BiquadLanes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -99,7 +99,7 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
         if (samplePeak > peak && std::isfinite (samplePeak))
             peak = samplePeak;
 
-        const auto y = highPass.process (shelf.process (BiquadPair::FloatPair { l, r }));
+        const auto y = highPass.process (shelf.process (simd::Float2 { l, r }));
         const double energy = (double) y[0] * y[0] + (double) y[1] * y[1];
         if (std::isfinite (energy)) // only inputs near the float limit overflow the weighting
             blockEnergy += energy;

@@ -2,7 +2,9 @@
 
 #include "processor/dsp/ChannelMode.h"
 #include "processor/dsp/Decibels.h"
+#include "processor/dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xelo
@@ -32,33 +34,50 @@ void Clipper::process (float* left, float* right, int n, bool on) noexcept
 
 void Clipper::clip (juce::dsp::AudioBlock<float>& up) noexcept
 {
+    runKernel ([&] (auto functions) { clipWith<decltype (functions)> (up); });
+}
+
+// Eight samples at a time: the linear part and the bend are both computed and the right one
+// kept, which is what the bend's branch chose sample by sample.
+template <typename Functions>
+void Clipper::clipWith (juce::dsp::AudioBlock<float>& up) noexcept
+{
+    using simd::Float8;
     const float knee = 1.0f - softness;
     const bool hard = softness < 0.0001f;
-    const auto count = up.getNumSamples();
+    const int count = (int) up.getNumSamples();
     float largest = 0.0f;
 
     for (size_t c = 0; c < 2; ++c)
     {
         const bool metered = c == 0 ? frame.first : frame.second;
         float* x = up.getChannelPointer (c);
+        Float8 largestLanes {};
 
-        for (size_t i = 0; i < count; ++i)
+        const auto clipEight = [&] (float* samples)
         {
-            const float v = x[i] * drive;
-            const float r = std::abs (v) / ceiling;
+            const Float8 v = simd::load (samples) * drive;
+            const Float8 r = simd::abs (v) / ceiling;
+            largestLanes = r > largestLanes ? r : largestLanes; // a NaN never compares greater
 
-            if (metered && r > largest) // a NaN never compares greater
-                largest = r;
+            const Float8 bent = hard ? simd::broadcast (1.0f) : knee + softness * Functions::tanh ((r - knee) / softness);
+            simd::store (samples, r <= knee ? v : simd::copySign (ceiling * bent, v));
+        };
 
-            if (r <= knee)
-            {
-                x[i] = v;
-                continue;
-            }
-
-            const float bent = hard ? 1.0f : knee + softness * std::tanh ((r - knee) / softness);
-            x[i] = std::copysign (ceiling * bent, v);
+        int i = 0;
+        for (; i + simd::floatLanes <= count; i += simd::floatLanes)
+            clipEight (x + i);
+        if (i < count)
+        {
+            // The last few through a zeroed vector, which neither clips nor raises the meter.
+            alignas (32) float rest[simd::floatLanes] {};
+            std::copy (x + i, x + count, rest);
+            clipEight (rest);
+            std::copy (rest, rest + (count - i), x + i);
         }
+
+        if (metered)
+            largest = simd::largestLane (largestLanes, largest);
     }
 
     const float excess = largest > 1.0f ? 20.0f * std::log10 (largest) : 0.0f;

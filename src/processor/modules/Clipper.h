@@ -43,6 +43,8 @@ public:
 
 private:
     void clip (juce::dsp::AudioBlock<float>& up) noexcept;
+    template <typename Functions>
+    void clipWith (juce::dsp::AudioBlock<float>& up) noexcept;
 
     FrameState frame;
 };

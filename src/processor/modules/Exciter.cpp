@@ -51,44 +51,64 @@ void Exciter::process (float* left, float* right, int n, bool on) noexcept
                          [this] (juce::dsp::AudioBlock<float>& up) {
                              float* x0 = up.getChannelPointer (0);
                              float* x1 = up.getChannelPointer (1);
-                             crossover.splitStereo (x0, x1, (int) up.getNumSamples(),
-                                                    [&] (int i, float (&b0)[3], float (&b1)[3]) {
-                                                        x0[i] = processBands (0, b0);
-                                                        x1[i] = processBands (1, b1);
-                                                    });
+                             const int count = (int) up.getNumSamples();
+                             runKernel ([&] (auto functions) { processUp<decltype (functions)> (x0, x1, count); });
                          });
 }
 
 float Exciter::shape (int curveIndex, float h) noexcept
 {
-    switch (curveIndex)
-    {
-        case 0: return std::tanh (h);
-        case 1: return h >= 0.0f ? std::tanh (h) : std::tanh (1.6f * h) / 1.6f; // the negative half bends sooner
-        case 2: return 0.63661975f * std::atan (1.5707963f * h);
-        default:
-        {
-            const float c = std::max (-1.0f, std::min (1.0f, h));
-            return c * (1.5f - 0.5f * c * c); // 1.5 (c - c^3 / 3), exact at the limits
-        }
-    }
+    return usingLibraryFunctions() ? shape<LibraryFunctions> (curveIndex, h) : shape<ApproximateFunctions> (curveIndex, h);
 }
 
-float Exciter::processBands (int channel, float (&bands)[3]) noexcept
+// Each band through its curve a vector of samples at a time; only the DC blockers run sample
+// by sample.
+template <typename Functions>
+void Exciter::processUp (float* first, float* second, int n) noexcept
 {
-    if (channel == 0 ? frame.first : frame.second)
+    using simd::Float8;
+    constexpr int capacity = Crossover3::Bands::capacity;
+    Crossover3::Lanes lanes (crossover);
+    Crossover3::Bands split;
+    const bool shaped[2] { frame.first, frame.second };
+    float* const paths[2] { first, second };
+
+    for (int start = 0; start < n; start += capacity)
     {
-        for (int b = 0; b < 3; ++b)
+        const int count = std::min (n - start, capacity);
+        lanes.split (first + start, second + start, count, split);
+
+        for (int c = 0; c < 2; ++c)
         {
-            if (! (amount[b] > 0.0f))
+            if (! shaped[c])
                 continue;
 
-            const float y = shape (curve[b], bands[b] * drive[b]);
-            bands[b] += (y * undrive[b] - bands[b]) * blend[b];
+            for (int b = 0; b < 3; ++b)
+            {
+                if (! (amount[b] > 0.0f))
+                    continue;
+
+                float* band = split.bands[b][c];
+                for (int i = 0; i < count; i += simd::floatLanes)
+                {
+                    const Float8 x = simd::load (band + i);
+                    const Float8 y = shape<Functions> (curve[b], x * drive[b]);
+                    simd::store (band + i, x + (y * undrive[b] - x) * blend[b]);
+                }
+            }
+        }
+
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& blocker = dcBlockers[c];
+            const float* low = split.bands[0][c];
+            const float* mid = split.bands[1][c];
+            const float* high = split.bands[2][c];
+            float* out = paths[c] + start;
+            for (int i = 0; i < count; ++i)
+                out[i] = blocker.process (low[i] + mid[i] + high[i]);
         }
     }
-
-    return dcBlockers[channel].process (bands[0] + bands[1] + bands[2]);
 }
 
 void Exciter::resetStates() noexcept

@@ -3,6 +3,7 @@
 #include "processor/dsp/Crossover3.h"
 #include "processor/dsp/DcBlocker.h"
 #include "processor/dsp/DelayedDry.h"
+#include "processor/dsp/FastMath.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
 
@@ -42,16 +43,40 @@ public:
     /** Processes n samples of both paths in place; `on` is the power switch. */
     void process (float* left, float* right, int n, bool on) noexcept;
 
-    /** The bands of one oversampled sample of path 0 or 1, shaped and summed. */
-    float processBands (int channel, float (&bands)[3]) noexcept;
-
-    /** The curve of a band for a driven sample. */
+    /** The curve of a band for a driven sample, with the functions in use (see FastMath.h). */
     static float shape (int curveIndex, float h) noexcept;
+
+    /** The curve for a float or a vector of driven samples. */
+    template <typename Functions, typename Value>
+    static Value shape (int curveIndex, Value h) noexcept
+    {
+        switch (curveIndex)
+        {
+            case 0: return Functions::tanh (h);
+            case 1:
+            {
+                // The negative half bends sooner.
+                const Value t = Functions::tanh (h >= 0.0f ? h : 1.6f * h);
+                return h >= 0.0f ? t : t / 1.6f;
+            }
+            case 2: return 0.63661975f * Functions::atan (1.5707963f * h);
+            default:
+            {
+                // As std::max (-1, std::min (1, h)), a NaN included.
+                const Value below = h < 1.0f ? h : 1.0f;
+                const Value c = -1.0f < below ? below : -1.0f;
+                return c * (1.5f - 0.5f * c * c); // 1.5 (c - c^3 / 3), exact at the limits
+            }
+        }
+    }
 
     int getLatencySamples() const noexcept { return dry.delay; }
 
 private:
     void resetStates() noexcept;
+
+    template <typename Functions>
+    void processUp (float* first, float* second, int n) noexcept;
 
     FrameState frame;
 };

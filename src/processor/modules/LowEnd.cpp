@@ -1,8 +1,9 @@
 #include "processor/modules/LowEnd.h"
 
-#include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/BiquadLanes.h"
 #include "processor/dsp/FiniteStates.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xelo
@@ -57,48 +58,66 @@ void LowEnd::process (float* first, float* second, int n) noexcept
         resetIfNotFinite (s);
     detector.resetIfNotFinite();
 
-    // The split runs on both channels side by side, with the sums of one section at a time.
-    BiquadPair split[4];
-    for (int stage = 0; stage < 2; ++stage)
-    {
-        split[stage].take (sections[lowPass1 + stage], sections[lowPass2 + stage]);
-        split[2 + stage].take (sections[highPass1 + stage], sections[highPass2 + stage]);
-    }
+    runKernel ([&] (auto functions) { processWith<decltype (functions)> (first, second, n); });
+}
 
+template <typename Functions>
+void LowEnd::processWith (float* first, float* second, int n) noexcept
+{
+    constexpr int capacity = TransientDetector::maxRun;
+
+    // The split runs on both channels side by side: lanes low-pass first, second, then high-pass
+    // first, second, each stage with the sums of one section at a time.
+    BiquadLanes<4> split[2];
+    for (int stage = 0; stage < 2; ++stage)
+        split[stage].take (sections[lowPass1 + stage], sections[lowPass2 + stage], sections[highPass1 + stage],
+                           sections[highPass2 + stage]);
+
+    alignas (32) float lows[2][capacity], highs[2][capacity], detected[capacity], factors[capacity], gainsDb[capacity];
     float blockActivity = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += capacity)
     {
-        const BiquadPair::FloatPair input { first[i], second[i] };
-        const auto low = split[1].process (split[0].process (input));
-        const auto high = split[3].process (split[2].process (input));
-        float lo1 = low[0], lo2 = low[1];
-        const float hi1 = high[0], hi2 = high[1];
+        const int count = std::min (n - start, capacity);
+        float* const out[2] { first + start, second + start };
 
-        const float x = processFirst && processSecond ? std::abs ((lo1 + lo2) * 0.5f)
-                      : processFirst                  ? std::abs (lo1)
-                                                      : std::abs (lo2);
-        const float k = detector.run (x, punch, sustain, gainSmoothing);
-        blockActivity = std::max (blockActivity, std::abs (detector.gainDb));
+        for (int i = 0; i < count; ++i)
+        {
+            const simd::Float4 input { out[0][i], out[1][i], out[0][i], out[1][i] };
+            const auto bands = split[1].process (split[0].process (input));
+            lows[0][i] = bands[0];
+            lows[1][i] = bands[1];
+            highs[0][i] = bands[2];
+            highs[1][i] = bands[3];
+            detected[i] = processFirst && processSecond ? std::abs ((bands[0] + bands[1]) * 0.5f)
+                        : processFirst                  ? std::abs (bands[0])
+                                                        : std::abs (bands[1]);
+        }
 
-        if (processFirst)
-            lo1 = sections[subShelf1].process (lo1 * k);
-        if (processSecond)
-            lo2 = sections[subShelf2].process (lo2 * k);
+        detector.template run<Functions> (detected, count, punch, sustain, gainSmoothing, factors, gainsDb);
 
-        // The rectified band holds the even harmonics of what it carries.
-        float h = 0.0f;
-        if (harmonics > 0.0f)
-            h = harmonics * 0.7f * sections[harmonicsLowPass].process (sections[harmonicsHighPass].process (x));
+        for (int i = 0; i < count; ++i)
+        {
+            blockActivity = std::max (blockActivity, std::abs (gainsDb[i]));
+            const float k = factors[i];
+            float lo1 = lows[0][i], lo2 = lows[1][i];
+            if (processFirst)
+                lo1 = sections[subShelf1].process (lo1 * k);
+            if (processSecond)
+                lo2 = sections[subShelf2].process (lo2 * k);
 
-        first[i] = lo1 + hi1 + (processFirst ? h : 0.0f);
-        second[i] = lo2 + hi2 + (processSecond ? h : 0.0f);
+            // The rectified band holds the even harmonics of what it carries.
+            float h = 0.0f;
+            if (harmonics > 0.0f)
+                h = harmonics * 0.7f * sections[harmonicsLowPass].process (sections[harmonicsHighPass].process (detected[i]));
+
+            out[0][i] = lo1 + highs[0][i] + (processFirst ? h : 0.0f);
+            out[1][i] = lo2 + highs[1][i] + (processSecond ? h : 0.0f);
+        }
     }
 
     for (int stage = 0; stage < 2; ++stage)
-    {
-        split[stage].handBack (sections[lowPass1 + stage], sections[lowPass2 + stage]);
-        split[2 + stage].handBack (sections[highPass1 + stage], sections[highPass2 + stage]);
-    }
+        split[stage].handBack (sections[lowPass1 + stage], sections[lowPass2 + stage], sections[highPass1 + stage],
+                               sections[highPass2 + stage]);
 
     activityDb.raise (blockActivity);
 }

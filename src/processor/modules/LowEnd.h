@@ -47,5 +47,9 @@ public:
     float gainSmoothing = 0.0f;
 
     bool processFirst = true, processSecond = true;
+
+private:
+    template <typename Functions>
+    void processWith (float* first, float* second, int n) noexcept;
 };
 }

@@ -1,6 +1,6 @@
 #include "processor/modules/MatchEq.h"
 
-#include "processor/dsp/BiquadPair.h"
+#include "processor/dsp/SectionChain.h"
 #include "processor/dsp/ChannelMode.h"
 
 #include <cmath>
@@ -94,23 +94,18 @@ void MatchEq::process (float* left, float* right, int n) noexcept
 
     if (processFirst && processSecond)
     {
-        // Both paths side by side, sample by sample through every section: the same sums as one
-        // section over the block at a time, but the sections no longer wait on each other.
-        BiquadPair pairs[numSections];
+        // Both paths through every section as a wavefront: the same sums as one section over
+        // the block at a time, but the sections no longer wait on each other.
+        BiquadSection* first[numSections];
+        BiquadSection* second[numSections];
         for (int a = 0; a < activeCount; ++a)
-            pairs[a].take (leftSections[activeIndices[a]], rightSections[activeIndices[a]]);
-
-        for (int i = 0; i < n; ++i)
         {
-            BiquadPair::FloatPair x { left[i], right[i] };
-            for (int a = 0; a < activeCount; ++a)
-                x = pairs[a].process (x);
-            left[i] = x[0];
-            right[i] = x[1];
+            first[a] = &leftSections[activeIndices[a]];
+            second[a] = &rightSections[activeIndices[a]];
         }
-
-        for (int a = 0; a < activeCount; ++a)
-            pairs[a].handBack (leftSections[activeIndices[a]], rightSections[activeIndices[a]]);
+        SectionChain<numSections> chain (first, second, activeCount);
+        auto kernel = [&] { chain.process (left, right, n); };
+        simd::run (kernel);
         return;
     }
 

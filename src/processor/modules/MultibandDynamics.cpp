@@ -37,31 +37,70 @@ void MultibandDynamics::process (float* first, float* second, int n) noexcept
         if (! std::isfinite (e))
             e = 0.0f;
 
+    runKernel ([&] (auto functions) { processWith<decltype (functions)> (first, second, n); });
+}
+
+// The detector's level and reduction, and the gain of the smoothed reduction, a vector of
+// samples at a time; only the smoothing runs sample by sample.
+template <typename Functions>
+void MultibandDynamics::processWith (float* first, float* second, int n) noexcept
+{
+    using simd::Float8;
+    constexpr int capacity = Crossover3::Bands::capacity;
+    Crossover3::Lanes lanes (crossover);
+    Crossover3::Bands split;
+    alignas (32) float values[capacity];
+
     float quietBounds[3];
     for (int k = 0; k < 3; ++k)
         quietBounds[k] = quietDetectorBound (bands[k].thresholdDb, kneeDb);
 
     float blockReduction[3] {};
-    crossover.splitStereo (first, second, n, [&] (int i, float (&b1)[3], float (&b2)[3]) {
+    for (int start = 0; start < n; start += capacity)
+    {
+        const int count = std::min (n - start, capacity);
+        lanes.split (first + start, second + start, count, split);
 
         for (int k = 0; k < 3; ++k)
         {
-            const float d = std::max (processFirst ? std::abs (b1[k]) : 0.0f, processSecond ? std::abs (b2[k]) : 0.0f);
-            const float reduction = detectorReductionDb (d, quietBounds[k], bands[k].thresholdDb, bands[k].ratio, kneeDb);
-            float& envelope = envelopesDb[k];
-            envelope = onePoleStep (envelope, reduction, reduction > envelope ? attackCoefficients[k] : releaseCoefficients[k]);
+            float* b1 = split.bands[k][0];
+            float* b2 = split.bands[k][1];
+            const auto& band = bands[k];
 
-            const float factor = (1.0f - mix) + mix * reductionToGain (envelope) * makeupFactors[k];
-            if (processFirst)
-                b1[k] *= factor;
-            if (processSecond)
-                b2[k] *= factor;
-            blockReduction[k] = std::max (blockReduction[k], envelope);
+            for (int i = 0; i < count; i += simd::floatLanes)
+            {
+                const Float8 d1 = processFirst ? simd::abs (simd::load (b1 + i)) : Float8 {};
+                const Float8 d2 = processSecond ? simd::abs (simd::load (b2 + i)) : Float8 {};
+                const Float8 d = d1 < d2 ? d2 : d1;
+                simd::store (values + i, detectorReductionDb<Functions> (d, quietBounds[k], band.thresholdDb, band.ratio, kneeDb));
+            }
+
+            float envelope = envelopesDb[k];
+            for (int i = 0; i < count; ++i)
+            {
+                const float reduction = values[i];
+                envelope = onePoleStep (envelope, reduction, reduction > envelope ? attackCoefficients[k] : releaseCoefficients[k]);
+                values[i] = envelope;
+                blockReduction[k] = std::max (blockReduction[k], envelope);
+            }
+            envelopesDb[k] = envelope;
+
+            for (int i = 0; i < count; i += simd::floatLanes)
+            {
+                const Float8 factor = (1.0f - mix) + mix * reductionToGain<Functions> (simd::load (values + i)) * makeupFactors[k];
+                if (processFirst)
+                    simd::store (b1 + i, simd::load (b1 + i) * factor);
+                if (processSecond)
+                    simd::store (b2 + i, simd::load (b2 + i) * factor);
+            }
         }
 
-        first[i] = b1[0] + b1[1] + b1[2];
-        second[i] = b2[0] + b2[1] + b2[2];
-    });
+        for (int i = 0; i < count; ++i)
+        {
+            first[start + i] = split.bands[0][0][i] + split.bands[1][0][i] + split.bands[2][0][i];
+            second[start + i] = split.bands[0][1][i] + split.bands[1][1][i] + split.bands[2][1][i];
+        }
+    }
 
     for (int k = 0; k < 3; ++k)
         gainReductionDb[k].raise (blockReduction[k]);

@@ -31,5 +31,9 @@ public:
     float kneeDb = 6.0f;
     float mix = 1.0f; // 1 fully compressed, 0 unprocessed bands
     bool processFirst = true, processSecond = true;
+
+private:
+    template <typename Functions>
+    void processWith (float* first, float* second, int n) noexcept;
 };
 }

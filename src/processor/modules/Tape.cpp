@@ -1,8 +1,10 @@
 #include "processor/modules/Tape.h"
 
-#include "processor/dsp/BiquadPair.h"
 #include "processor/dsp/ChannelMode.h"
+#include "processor/dsp/FastMath.h"
+#include "processor/dsp/SectionChain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xelo
@@ -66,51 +68,76 @@ void Tape::process (float* left, float* right, int n, bool on) noexcept
 
 void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
 {
-    using FloatPair = BiquadPair::FloatPair;
+    runKernel ([&] (auto functions) { saturateWith<decltype (functions)> (up); });
+}
+
+// In runs of samples: the pre-emphasis, then the saturator a vector of samples at a time, then
+// the de-emphasis, head bump and roll-off as one wavefront, then the DC blocker and the mix.
+template <typename Functions>
+void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
+{
+    using simd::Float2;
+    using simd::Float8;
+    constexpr int capacity = 64;
     const float k = drive;
     const float tanhBias = std::tanh (bias);
     // Keeps the curve's slope at 1 for small signals.
     const float scale = 4.0f / k / (1.0f - tanhBias * tanhBias);
-    const auto count = up.getNumSamples();
+    const int count = (int) up.getNumSamples();
     float* x0 = up.getChannelPointer (0);
     float* x1 = up.getChannelPointer (1);
     // Only a path that is heard shows on the meter.
     const bool metered[2] { frame.first, frame.second };
     float largest = 0.0f;
 
-    // Both paths side by side, with exactly the sums of one path at a time.
-    BiquadPair pre, de, bump, roll;
+    BiquadPair pre;
     pre.take (sections[0][preEmphasis], sections[1][preEmphasis]);
-    de.take (sections[0][deEmphasis], sections[1][deEmphasis]);
-    bump.take (sections[0][headBump], sections[1][headBump]);
-    roll.take (sections[0][rollOff], sections[1][rollOff]);
+    BiquadSection* const afterFirst[3] { &sections[0][deEmphasis], &sections[0][headBump], &sections[0][rollOff] };
+    BiquadSection* const afterSecond[3] { &sections[1][deEmphasis], &sections[1][headBump], &sections[1][rollOff] };
+    SectionChain<3> after (afterFirst, afterSecond, 3);
     auto dc = dcBlocker;
 
-    for (size_t i = 0; i < count; ++i)
+    alignas (32) float shaped[2][capacity];
+    for (int start = 0; start < count; start += capacity)
     {
-        const FloatPair x { x0[i], x1[i] };
-        const FloatPair d = pre.process (x) * k * 0.25f;
-        FloatPair shaped;
-        for (int c = 0; c < 2; ++c)
+        const int n = std::min (count - start, capacity);
+        float* const in[2] { x0 + start, x1 + start };
+
+        for (int i = 0; i < n; ++i)
         {
-            const float magnitude = std::abs (d[c]);
-            if (metered[c] && magnitude > largest) // a NaN never compares greater
-                largest = magnitude;
-            shaped[c] = (std::tanh (bias + d[c]) - tanhBias) * scale;
+            const Float2 d = pre.process (Float2 { in[0][i], in[1][i] }) * k * 0.25f;
+            for (int c = 0; c < 2; ++c)
+            {
+                const float magnitude = std::abs (d[c]);
+                if (metered[c] && magnitude > largest) // a NaN never compares greater
+                    largest = magnitude;
+                shaped[c][i] = d[c];
+            }
         }
 
-        const FloatPair q = roll.process (bump.process (de.process (shaped)));
-        const FloatPair y = dc.process (q);
+        for (auto& path : shaped)
+        {
+            std::fill (path + n, path + std::min (capacity, n + simd::floatLanes), 0.0f);
+            for (int i = 0; i < n; i += simd::floatLanes)
+            {
+                const Float8 d = simd::load (path + i);
+                simd::store (path + i, (Functions::tanh (bias + d) - tanhBias) * scale);
+            }
+        }
 
-        const FloatPair out = x + mix * (y - x);
-        x0[i] = out[0];
-        x1[i] = out[1];
+        after.process (shaped[0], shaped[1], n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const Float2 x { in[0][i], in[1][i] };
+            const Float2 y = dc.process (Float2 { shaped[0][i], shaped[1][i] });
+            const Float2 out = x + mix * (y - x);
+            in[0][i] = out[0];
+            in[1][i] = out[1];
+        }
     }
 
     pre.handBack (sections[0][preEmphasis], sections[1][preEmphasis]);
-    de.handBack (sections[0][deEmphasis], sections[1][deEmphasis]);
-    bump.handBack (sections[0][headBump], sections[1][headBump]);
-    roll.handBack (sections[0][rollOff], sections[1][rollOff]);
     dcBlocker = dc;
 
     saturationLevel.raise (largest);

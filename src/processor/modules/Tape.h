@@ -1,11 +1,11 @@
 #pragma once
 
-#include "processor/dsp/BiquadPair.h"
 #include "processor/dsp/BiquadSection.h"
 #include "processor/dsp/DcBlocker.h"
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
+#include "processor/dsp/Simd.h"
 #include "processor/meters/ActivityMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -33,7 +33,7 @@ public:
     // Per path: pre-emphasis, de-emphasis, head bump, roll-off.
     static constexpr int preEmphasis = 0, deEmphasis = 1, headBump = 2, rollOff = 3;
     BiquadSection sections[2][4];
-    DcBlocker<BiquadPair::FloatPair> dcBlocker; // both paths side by side
+    DcBlocker<simd::Float2> dcBlocker; // both paths side by side
 
     float drive = 1.0f;
     float bias = 0.0f;
@@ -64,6 +64,8 @@ private:
     void designSections() noexcept;
     void resetStates() noexcept;
     void saturate (juce::dsp::AudioBlock<float>& up) noexcept;
+    template <typename Functions>
+    void saturateWith (juce::dsp::AudioBlock<float>& up) noexcept;
 
     FrameState frame;
 };

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/FiniteStates.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xelo
@@ -36,25 +37,50 @@ void Transients::process (float* first, float* second, int n) noexcept
     for (auto& d : detectors)
         d.resetIfNotFinite();
 
+    runKernel ([&] (auto functions) { processWith<decltype (functions)> (first, second, n); });
+}
+
+template <typename Functions>
+void Transients::processWith (float* first, float* second, int n) noexcept
+{
+    Crossover3::Lanes lanes (crossover);
+    Crossover3::Bands split;
+    alignas (32) float detected[Crossover3::Bands::capacity];
+    alignas (32) float factors[Crossover3::Bands::capacity];
+    alignas (32) float gainsDb[Crossover3::Bands::capacity];
     float blockActivity[3] {};
-    crossover.splitStereo (first, second, n, [&] (int i, float (&b1)[3], float (&b2)[3]) {
+
+    for (int start = 0; start < n; start += Crossover3::Bands::capacity)
+    {
+        const int count = std::min (n - start, Crossover3::Bands::capacity);
+        lanes.split (first + start, second + start, count, split);
 
         for (int k = 0; k < 3; ++k)
         {
-            const float x = std::max (processFirst ? std::abs (b1[k]) : 0.0f, processSecond ? std::abs (b2[k]) : 0.0f);
-            const float factor = detectors[k].run (x, attackAmount[k], sustainAmount[k], gainSmoothing);
-            if (processFirst)
-                b1[k] *= factor;
-            if (processSecond)
-                b2[k] *= factor;
-            const float g = detectors[k].gainDb;
-            if (std::abs (g) > std::abs (blockActivity[k]))
-                blockActivity[k] = g;
+            float* b1 = split.bands[k][0];
+            float* b2 = split.bands[k][1];
+            for (int i = 0; i < count; ++i)
+                detected[i] = std::max (processFirst ? std::abs (b1[i]) : 0.0f, processSecond ? std::abs (b2[i]) : 0.0f);
+
+            detectors[k].template run<Functions> (detected, count, attackAmount[k], sustainAmount[k], gainSmoothing,
+                                                  factors, gainsDb);
+            for (int i = 0; i < count; ++i)
+            {
+                if (processFirst)
+                    b1[i] *= factors[i];
+                if (processSecond)
+                    b2[i] *= factors[i];
+                if (std::abs (gainsDb[i]) > std::abs (blockActivity[k]))
+                    blockActivity[k] = gainsDb[i];
+            }
         }
 
-        first[i] = b1[0] + b1[1] + b1[2];
-        second[i] = b2[0] + b2[1] + b2[2];
-    });
+        for (int i = 0; i < count; ++i)
+        {
+            first[start + i] = split.bands[0][0][i] + split.bands[1][0][i] + split.bands[2][0][i];
+            second[start + i] = split.bands[0][1][i] + split.bands[1][1][i] + split.bands[2][1][i];
+        }
+    }
 
     for (int k = 0; k < 3; ++k)
         activityDb[k].raiseMagnitude (blockActivity[k]);

@@ -25,5 +25,9 @@ public:
     float sustainAmount[3] {}; // -1 to 1
     float gainSmoothing = 0.0f;
     bool processFirst = true, processSecond = true;
+
+private:
+    template <typename Functions>
+    void processWith (float* first, float* second, int n) noexcept;
 };
 }

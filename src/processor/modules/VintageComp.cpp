@@ -69,60 +69,132 @@ void VintageComp::clearBadStates() noexcept
     }
 }
 
+// The side-chain's detector value, the larger of the channels that may change (a NaN is ignored).
+float VintageComp::detect (float first, float second) noexcept
+{
+    const float inputs[2] { first, second };
+    const bool mayChange[2] { processFirst, processSecond };
+    float d = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        if (! mayChange[c])
+            continue;
+        const float s = std::abs (sideChain[c].process (inputs[c]));
+        if (s > d)
+            d = s;
+    }
+    return d;
+}
+
+// Opto and Vari-Mu read the RMS level.
+float VintageComp::average (float detector) noexcept
+{
+    meanSquare = onePoleStep (meanSquare, detector * detector, meanSquareSmoothing);
+    return std::sqrt (meanSquare) * 1.4142135f; // a steady sine reads its peak
+}
+
+// The envelope's step toward a reduction; returns the reduction in use.
+float VintageComp::smoothReduction (float reduction) noexcept
+{
+    const float target = model == variMu ? 1.6f * reduction : reduction;
+    if (model == opto && ! (target > envelopeDb))
+    {
+        // Quick first recovery, then a long tail.
+        envelopeDb = onePoleStep (envelopeDb, reduction, envelopeDb > 3.0f ? fastRelease : slowRelease);
+        return envelopeDb;
+    }
+
+    envelopeDb = onePoleStep (envelopeDb, target, target > envelopeDb ? attack : release);
+    if (model != glue)
+        return envelopeDb;
+
+    // Long stretches of compression release more slowly.
+    slowEnvelopeDb = onePoleStep (slowEnvelopeDb, envelopeDb, envelopeDb > slowEnvelopeDb ? rise : slowRelease);
+    return std::max (envelopeDb, 0.5f * slowEnvelopeDb);
+}
+
 void VintageComp::process (float* first, float* second, int n) noexcept
 {
     if (n <= 0)
         return;
     clearBadStates();
 
-    float* const channels[2] = { first, second };
-    const bool mayChange[2] = { processFirst, processSecond };
+    if (model == variMu)
+        runKernel ([&] (auto functions) { processFeedback<decltype (functions)> (first, second, n); });
+    else
+        runKernel ([&] (auto functions) { processWith<decltype (functions)> (first, second, n); });
+}
 
+// Glue and Opto detect from the input: the level, the reduction and the gain a vector of samples
+// at a time, the side-chain and the envelopes sample by sample.
+template <typename Functions>
+void VintageComp::processWith (float* first, float* second, int n) noexcept
+{
+    using simd::Float8;
+    constexpr int capacity = 64;
+    alignas (32) float values[capacity];
+    const bool mayChange[2] = { processFirst, processSecond };
     const float quietBound = quietDetectorBound (thresholdDb, kneeDb);
     float blockReduction = 0.0f;
-    for (int i = 0; i < n; ++i)
+
+    for (int start = 0; start < n; start += capacity)
     {
-        // Vari-Mu listens to its own output one sample late: a feedback compressor.
-        float d = 0.0f;
+        const int count = std::min (n - start, capacity);
+        float* const x[2] { first + start, second + start };
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float d = detect (x[0][i], x[1][i]);
+            values[i] = model == glue ? d : average (d);
+        }
+        std::fill (values + count, values + capacity, 0.0f);
+
+        for (int i = 0; i < count; i += simd::floatLanes)
+            simd::store (values + i, detectorReductionDb<Functions> (simd::load (values + i), quietBound, thresholdDb, ratio, kneeDb));
+
+        for (int i = 0; i < count; ++i)
+        {
+            values[i] = smoothReduction (values[i]);
+            blockReduction = std::max (blockReduction, values[i]);
+        }
+
+        for (int i = 0; i < count; i += simd::floatLanes)
+            simd::store (values + i, reductionToGain<Functions> (simd::load (values + i)));
+
         for (int c = 0; c < 2; ++c)
         {
             if (! mayChange[c])
                 continue;
-            const float in = model == variMu ? gainedSamples[c] : channels[c][i];
-            const float s = std::abs (sideChain[c].process (in));
-            if (s > d)
-                d = s;
-        }
-
-        if (model != glue)
-        {
-            meanSquare = onePoleStep (meanSquare, d * d, meanSquareSmoothing);
-            d = std::sqrt (meanSquare) * 1.4142135f; // a steady sine reads its peak
-        }
-
-        const float reduction = detectorReductionDb (d, quietBound, thresholdDb, ratio, kneeDb);
-        const float target = model == variMu ? 1.6f * reduction : reduction;
-
-        float inUse;
-        if (model == opto && ! (target > envelopeDb))
-        {
-            // Quick first recovery, then a long tail.
-            envelopeDb = onePoleStep (envelopeDb, reduction, envelopeDb > 3.0f ? fastRelease : slowRelease);
-            inUse = envelopeDb;
-        }
-        else
-        {
-            envelopeDb = onePoleStep (envelopeDb, target, target > envelopeDb ? attack : release);
-            inUse = envelopeDb;
-            if (model == glue)
+            float gained = 0.0f;
+            for (int i = 0; i < count; ++i)
             {
-                // Long stretches of compression release more slowly.
-                slowEnvelopeDb = onePoleStep (slowEnvelopeDb, envelopeDb, envelopeDb > slowEnvelopeDb ? rise : slowRelease);
-                inUse = std::max (envelopeDb, 0.5f * slowEnvelopeDb);
+                const float in = x[c][i];
+                gained = values[i] * in;
+                x[c][i] = in + (gained * makeup - in) * mix;
             }
+            gainedSamples[c] = gained; // the last, for a switch to the feedback model
         }
+    }
 
-        const float gain = reductionToGain (inUse);
+    gainReductionDb.raise (blockReduction);
+}
+
+// Vari-Mu listens to its own output one sample late: a feedback compressor, sample by sample.
+template <typename Functions>
+void VintageComp::processFeedback (float* first, float* second, int n) noexcept
+{
+    float* const channels[2] = { first, second };
+    const bool mayChange[2] = { processFirst, processSecond };
+    const float quietBound = quietDetectorBound (thresholdDb, kneeDb);
+    float blockReduction = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = average (detect (gainedSamples[0], gainedSamples[1]));
+        const float reduction = detectorReductionDb<Functions> (d, quietBound, thresholdDb, ratio, kneeDb);
+        const float inUse = smoothReduction (reduction);
+
+        const float gain = reductionToGain<Functions> (inUse);
         for (int c = 0; c < 2; ++c)
         {
             if (! mayChange[c])
@@ -130,14 +202,10 @@ void VintageComp::process (float* first, float* second, int n) noexcept
             const float x = channels[c][i];
             const float u = gain * x;
             gainedSamples[c] = u;
-            float processed = u;
-            if (model == variMu)
-            {
-                const float k = std::min (0.02f * inUse, 0.25f);
-                const float y = u + k * u * u;
-                processed = dcBlockers[c].process (y);
-            }
-            channels[c][i] = x + (processed * makeup - x) * mix;
+            // An asymmetric saturation that grows with the reduction.
+            const float k = std::min (0.02f * inUse, 0.25f);
+            const float y = u + k * u * u;
+            channels[c][i] = x + (dcBlockers[c].process (y) * makeup - x) * mix;
         }
         blockReduction = std::max (blockReduction, inUse);
     }

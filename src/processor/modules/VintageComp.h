@@ -60,5 +60,14 @@ public:
 
 private:
     void clearBadStates() noexcept;
+
+    template <typename Functions>
+    void processWith (float* first, float* second, int n) noexcept;
+    template <typename Functions>
+    void processFeedback (float* first, float* second, int n) noexcept;
+
+    float detect (float first, float second) noexcept;
+    float average (float detector) noexcept;
+    float smoothReduction (float reductionDb) noexcept;
 };
 }
