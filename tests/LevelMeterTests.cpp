@@ -66,7 +66,8 @@ TEST (LevelMeter, FullScaleFillsTheBarAndLightsThePeakLineHot)
         float db;
         bool hot;
     };
-    for (const auto c : { Case { 0.0f, true }, Case { -0.05f, true }, Case { -0.11f, false }, Case { -30.0f, false } })
+    // -0.1 dBFS as a float lies a hair above -0.1 dB: still not hot.
+    for (const auto c : { Case { 0.0f, true }, Case { -0.05f, true }, Case { -0.1f, false }, Case { -0.11f, false }, Case { -30.0f, false } })
     {
         xelo::LevelMeter meter ("OUT");
         meter.setSize (40, 200);
@@ -125,6 +126,8 @@ TEST (LoudnessPanel, RowsShowValuesUnitsAndWarnings)
         { -9.0f, -1.0f, "-1.0 dBTP", false, "8.0 dB", false },
         { -9.0f, -0.5f, "-0.5 dBTP", true, "8.5 dB", false },
         { -8.1f, -1.2f, "-1.2 dBTP", false, "6.9 dB", true },
+        // A ratio that reads 7.0 is not below 7, whatever rounding the float difference brings.
+        { -8.0f, -1.0f, "-1.0 dBTP", false, "7.0 dB", false },
         { -100.0f, -3.0f, "-3.0 dBTP", false, "--", false }, // no ratio without a loudness
     };
     for (const auto& c : cases)
@@ -138,6 +141,13 @@ TEST (LoudnessPanel, RowsShowValuesUnitsAndWarnings)
         EXPECT_EQ (rows[4].value, c.plrText);
         EXPECT_EQ (rows[4].colour, c.plrWarns ? xelo::theme::warn : xelo::theme::text) << c.plrText;
     }
+
+    // The default ceiling: a true peak a float's step above -1 dBTP still reads -1.0 and does not warn.
+    xelo::LoudnessPanel atCeiling;
+    atCeiling.integrated = -9.0f;
+    atCeiling.truePeak = std::nextafter (dbToLinear (-1.0f), 1.0f);
+    EXPECT_EQ (atCeiling.rows()[3].value, "-1.0 dBTP");
+    EXPECT_EQ (atCeiling.rows()[3].colour, xelo::theme::text);
 
     xelo::LoudnessPanel silent;
     silent.shortTerm = -14.04f;

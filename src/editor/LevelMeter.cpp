@@ -14,7 +14,11 @@ float toDb (float linear) { return linear > 0.0f ? std::max (20.0f * std::log10 
 // 0 at -60 dB, 1 at full scale.
 float barFraction (float db) { return std::clamp ((db + 60.0f) / 60.0f, 0.0f, 1.0f); }
 
-bool isHot (float db) { return db > -0.1f; }
+// A peak arrives as a float: at the threshold its decibel value can lie a millionth of a dB to
+// either side, which must not light a reading of -0.1 dB. Far below the 0.1 dB shown.
+constexpr float roundingDb = 1.0e-4f;
+
+bool isHot (float db) { return db > -0.1f + roundingDb; }
 } // namespace
 
 LevelMeter::LevelMeter (const juce::String& caption) : label (caption) {}

@@ -7,6 +7,13 @@
 
 namespace xelo
 {
+namespace
+{
+// The values arrive as floats: at a threshold they can lie a millionth of a dB to either side,
+// which must not decide the colour of a reading shown as the threshold itself.
+constexpr float roundingDb = 1.0e-4f;
+} // namespace
+
 void LoudnessPanel::mouseDown (const juce::MouseEvent&)
 {
     if (onReset)
@@ -24,9 +31,9 @@ std::array<LoudnessPanel::Row, 5> LoudnessPanel::rows() const
         { "Integrated", text (integrated, ""), theme::accent, true },
         { "Short-term", text (shortTerm, ""), theme::text, false },
         { "Momentary", text (momentary, ""), theme::text, false },
-        { "True peak", text (truePeakDb, " dBTP"), truePeakDb > -1.0f ? theme::warn : theme::text, false },
+        { "True peak", text (truePeakDb, " dBTP"), truePeakDb > -1.0f + roundingDb ? theme::warn : theme::text, false },
         // A low peak-to-loudness ratio means a master squashed flat.
-        { "PLR (punch)", text (plr, " dB"), plr > -99.0f && plr < 7.0f ? theme::warn : theme::text, false },
+        { "PLR (punch)", text (plr, " dB"), plr > -99.0f && plr < 7.0f - roundingDb ? theme::warn : theme::text, false },
     } };
 }
 
