@@ -41,3 +41,16 @@ inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colou
                                                  << expected.toDisplayString (true) << " (tolerance " << tolerance << ")";
     return ::testing::AssertionSuccess();
 }
+
+// A display without width or height, or without both, paints nothing at all: every division
+// by its size is guarded.
+inline void expectNothingDrawnWithoutArea (juce::Component& display)
+{
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (0, 300), juce::Point<int> (500, 0) })
+    {
+        display.setSize (size.x, size.y);
+        Canvas canvas (40, 40);
+        display.paint (canvas.g);
+        EXPECT_TRUE (canvas.isBlank()) << size.toString();
+    }
+}
