@@ -229,12 +229,12 @@ TEST_F (EditorTest, TargetChoiceShowsItsDescriptionUnlessTheAssistantIsBusy)
     for (const auto c : { Case { 0, true }, Case { 2, false }, Case { 4, false }, Case { 5, true } })
     {
         editor->statusLabel.setText ("before", juce::dontSendNotification);
-        balancePage().hasLevels = true;
+        balancePage().display.hasLevels = true;
         processor.assistantState = c.state;
         editor->targetBox.setSelectedId (c.state + 2, juce::dontSendNotification);
         editor->targetBox.onChange();
         EXPECT_EQ (editor->statusLabel.getText(), c.describes ? processor.getTargetDescription (c.state + 1) : "before") << c.state;
-        EXPECT_FALSE (balancePage().hasLevels) << c.state;
+        EXPECT_FALSE (balancePage().display.hasLevels) << c.state;
     }
 }
 
@@ -498,12 +498,12 @@ TEST_F (EditorTest, BalancePageFollowsTheTargetBox)
 {
     editor->targetBox.setSelectedId (3, juce::dontSendNotification);
     tick();
-    EXPECT_EQ (balancePage().targetIndex, 2);
-    EXPECT_EQ (balancePage().targetName, xelo::getTechnoProfiles()[2].name);
+    EXPECT_EQ (balancePage().display.targetIndex, 2);
+    EXPECT_EQ (balancePage().display.targetName, xelo::getTechnoProfiles()[2].name);
 
     editor->targetBox.setSelectedId (0, juce::dontSendNotification);
     tick();
-    EXPECT_EQ (balancePage().targetIndex, 0);
+    EXPECT_EQ (balancePage().display.targetIndex, 0);
 }
 
 // --- keys

@@ -179,14 +179,14 @@ TEST_F (PageTest, MaximizerHistoryIsARingOfTheLastThreeHundredTicks)
 TEST_F (PageTest, BalanceTargetAndClearedLevels)
 {
     xelo::BalancePanel page (processor);
-    page.levels[3] = 2.0;
-    page.hasLevels = true;
+    page.display.levels[3] = 2.0;
+    page.display.hasLevels = true;
     page.setTarget (10, "Captured reference");
     page.clearLevels();
-    EXPECT_EQ (page.targetIndex, 10);
-    EXPECT_EQ (page.targetName, "Captured reference");
-    EXPECT_EQ (page.levels[3], 0.0);
-    EXPECT_FALSE (page.hasLevels);
+    EXPECT_EQ (page.display.targetIndex, 10);
+    EXPECT_EQ (page.display.targetName, "Captured reference");
+    EXPECT_EQ (page.display.levels[3], 0.0);
+    EXPECT_FALSE (page.display.hasLevels);
 }
 
 // --- the frequency axis

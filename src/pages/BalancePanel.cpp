@@ -10,24 +10,34 @@ BalancePanel::BalancePanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::accent,
                    "Tonal balance: where your finished master sits against the target chosen at the top. Dots in the green "
                    "band are fine; red ones are worth a look.",
-                   {})
+                   {}),
+      display (p)
 {
     showStrip = false;
+    addAndMakeVisible (display);
 }
 
-void BalancePanel::refresh() {}
+void BalancePanel::refresh() { display.update(); }
 
-void BalancePanel::layout (juce::Rectangle<int>, juce::Rectangle<int>) {}
+void BalancePanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
+{
+    display.setBounds (body.isEmpty() ? strip : strip.isEmpty() ? body : body.getUnion (strip));
+}
 
 void BalancePanel::setTarget (int index, const juce::String& name)
 {
-    targetIndex = index;
-    targetName = name;
+    display.targetIndex = index;
+    if (display.targetName != name)
+    {
+        display.targetName = name;
+        display.repaint();
+    }
 }
 
 void BalancePanel::clearLevels()
 {
-    std::fill (std::begin (levels), std::end (levels), 0.0);
-    hasLevels = false;
+    std::fill (std::begin (display.levels), std::end (display.levels), 0.0);
+    display.hasLevels = false;
+    display.repaint();
 }
 } // namespace xelo

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "pages/ModulePanel.h"
+#include "pages/TonalBalanceDisplay.h"
 
 namespace xelo
 {
 // The tonal balance of the master against the target chosen in the editor's target box. It
-// belongs to no module and has no bottom strip.
+// belongs to no module and has no bottom strip: its display fills the page below the header.
 class BalancePanel : public ModulePanel
 {
 public:
@@ -21,10 +22,7 @@ public:
     // Another target: the measurement starts over.
     void clearLevels();
 
-    int targetIndex = 0;
-    juce::String targetName;
-    double levels[10] {}; // smoothed octave energies, 31.5 Hz to 16 kHz
-    bool hasLevels = false;
+    TonalBalanceDisplay display;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BalancePanel)
