@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -17,7 +18,7 @@ constexpr int framesPerTick = 1455; // 33 ms at 44.1 kHz
 class Session
 {
 public:
-    Session()
+    explicit Session (int page = xelo::module::equalizer)
     {
         processor.prepareToPlay (rate, 512);
         juce::Random random (1);
@@ -29,7 +30,16 @@ public:
             right[i] = random.nextFloat() * 0.5f - 0.25f;
         }
         editor = std::make_unique<xelo::XeloMasterEditor> (processor);
-        editor->selectModule (xelo::module::equalizer);
+        if (page == xelo::XeloMasterEditor::balancePage)
+        {
+            editor->balanceButton.onClick();
+        }
+        else
+        {
+            editor->selectModule (page);
+            if (page == xelo::module::matchEq)
+                learnMatchSpectra();
+        }
     }
 
     ~Session() { editor.reset(); }
@@ -63,6 +73,18 @@ public:
     juce::Image image { juce::Image::ARGB, 1300, 800, true, juce::SoftwareImageType() };
 
 private:
+    // Both spectra learned, so that the Match page draws its correction, the costly curve.
+    void learnMatchSpectra()
+    {
+        for (int i = 0; i < 30; ++i)
+        {
+            processor.matchReference[i] = -20.0f - 0.8f * (float) i + 4.0f * std::sin ((float) i * 0.5f);
+            processor.matchSource[i] = -30.0f - 0.6f * (float) i;
+        }
+        processor.hasMatchReference = processor.hasMatchSource = true;
+        processor.updateMatchCurve();
+    }
+
     std::vector<float> left, right;
     int count = 0;
 };
@@ -92,9 +114,11 @@ void frame (benchmark::State& state)
     }
 }
 
-void tickAndFrame (benchmark::State& state)
+// Per page: its refresh and its display's paint are what differ. The tonal balance measures
+// on every third tick, so its row averages over three.
+void tickAndFrame (benchmark::State& state, int page)
 {
-    Session session;
+    Session session (page);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -111,7 +135,11 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::RegisterBenchmark ("editor/tick", tick)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/frame_1300x800", frame)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("editor/tick_and_frame", tickAndFrame)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame", tickAndFrame, xelo::module::equalizer)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/resonance", tickAndFrame, xelo::module::resonance)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/match", tickAndFrame, xelo::module::matchEq)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/balance", tickAndFrame, xelo::XeloMasterEditor::balancePage)
+        ->Unit (benchmark::kMillisecond);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
