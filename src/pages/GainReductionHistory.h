@@ -6,8 +6,9 @@
 
 namespace xelo
 {
-// The last 300 editor ticks (about ten seconds) of the output's peak level, the limiter's gain
-// reduction and its ceiling. The editor pushes one entry per tick whether or not it is shown.
+// The last 300 editor ticks (about ten seconds) of the output's peak level, rising from the
+// bottom, and the limiter's gain reduction, hanging from the top, with the ceiling as a line.
+// The editor pushes one entry per tick whether or not it is shown.
 class GainReductionHistory : public juce::Component
 {
 public:
@@ -17,6 +18,8 @@ public:
 
     // One tick: output peak level in dBFS, gain reduction in dB (0 or more), ceiling in dB.
     void push (float levelDb, float reductionDb, float newCeilingDb);
+
+    void paint (juce::Graphics& g) override;
 
     float ceilingDb = -1.0f;
     std::array<float, length> levels;

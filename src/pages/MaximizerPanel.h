@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/ChoiceBox.h"
+#include "editor/Knob.h"
+#include "editor/Toggle.h"
 #include "pages/GainReductionHistory.h"
 #include "pages/ModulePanel.h"
 
@@ -14,8 +17,16 @@ public:
 
     void refresh() override;
     void layout (juce::Rectangle<int> body, juce::Rectangle<int> strip) override;
+    void paintStrip (juce::Graphics& g, juce::Rectangle<int> strip) override;
 
     GainReductionHistory grHistory;
+    Knob thresholdKnob;
+    Knob ceilingKnob;
+    Knob releaseKnob;
+    Knob linkKnob;
+    ChoiceBox characterBox;
+    ChoiceBox qualityBox;
+    Toggle truePeakToggle;
     float heldReduction = 0.0f; // dB, written by the editor's timer
 
 private:
