@@ -1,0 +1,133 @@
+#include "pages/ClipDisplay.h"
+
+#include "editor/Theme.h"
+#include "kit/HardwareKit.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xelo
+{
+ClipDisplay::ClipDisplay (XeloMasterProcessor& p) : processor (p) {}
+
+juce::Colour ClipDisplay::amountColour (float db, juce::Colour normal)
+{
+    return db > 3.0f ? theme::hot : db > 1.5f ? theme::warn : normal;
+}
+
+float ClipDisplay::outputLevelDb (float inputDb, float driveDb, float ceilingDb, float softnessPercent)
+{
+    const float softness = juce::jlimit (0.0f, 0.9f, 0.009f * softnessPercent);
+    const float ceiling = ceilingDb > -100.0f ? std::pow (10.0f, ceilingDb / 20.0f) : 0.0f;
+    const float driven = inputDb + driveDb;
+    const float relative = driven > -100.0f && ceiling > 0.0f ? std::pow (10.0f, driven / 20.0f) / ceiling : 0.0f;
+    // Straight up to the knee at 1 - softness, then bending towards the ceiling with a
+    // continuous slope; hard clipping without softness.
+    const float knee = 1.0f - softness;
+    float shaped = relative;
+    if (relative > knee)
+        shaped = softness < 0.0001f ? 1.0f : knee + softness * std::tanh ((relative - knee) / softness);
+    const float out = shaped * ceiling;
+    return out > 0.0f ? std::max (20.0f * std::log10 (out), -100.0f) : -100.0f;
+}
+
+void ClipDisplay::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
+    qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h });
+
+    const float W = std::max (w - 24.0f, 0.0f), H = std::max (h - 20.0f, 0.0f);
+    const float s = std::min (0.45f * W, H);
+
+    // The curve: both axes from -18 dB to +6 dB.
+    const float left = 18.0f, top = 16.0f;
+    const float pw = std::max (s - 12.0f, 0.0f), ph = std::max (H - 12.0f, 0.0f);
+    const float right = left + pw, bottom = top + ph;
+    auto x = [&] (float db) { return left + (db + 18.0f) * pw / 24.0f; };
+    auto y = [&] (float db) { return bottom - (db + 18.0f) * ph / 24.0f; };
+
+    auto& tree = processor.parameters;
+    const float drive = tree.getRawParameterValue (id::clipDrive)->load();
+    const float ceiling = tree.getRawParameterValue (id::clipCeiling)->load();
+    const float softness = tree.getRawParameterValue (id::clipSoft)->load();
+
+    g.setColour (theme::outline);
+    for (const float v : { 0.0f, 6.0f, 12.0f, 18.0f, 24.0f })
+    {
+        if (ph > 0.0f)
+            g.fillRect (std::round (left + v * pw / 24.0f), top, 1.0f, ph);
+        if (pw > 0.0f)
+            g.fillRect (left, std::round (bottom - v * ph / 24.0f), pw, 1.0f);
+    }
+    g.drawLine (left, bottom, right, top, 1.0f);
+
+    juce::Path curve;
+    float level = -18.0f;
+    for (int i = 0; i < 240; ++i, level += 0.1f)
+    {
+        const juce::Point<float> point (x (level), y (outputLevelDb (level, drive, ceiling, softness)));
+        if (i == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+    const auto pageColour = theme::moduleColours[module::clipper];
+    g.setColour (pageColour);
+    g.strokePath (curve, juce::PathStrokeType (2.2f));
+
+    g.setColour (theme::textDim);
+    g.setFont (theme::font (10.5f, false));
+    g.drawText ("in (dBFS)", juce::Rectangle<float> (left, bottom - 14.0f, pw, 14.0f), juce::Justification::centredRight, true);
+    g.drawText ("out", juce::Rectangle<float> (left, top, pw, 14.0f), juce::Justification::centredLeft, true);
+
+    // The history, right of the curve, above a band of advice.
+    const float hx = s + 12.0f + std::min (W - s, 16.0f);
+    const float hw = W - s - std::min (W - s, 16.0f);
+    const float noteHeight = std::min (H, 54.0f);
+    const float th = std::min (H - noteHeight, 16.0f);
+    const float gh = H - noteHeight - th;
+    const float boxTop = 10.0f + th, b = boxTop + gh;
+
+    g.setFont (theme::font (11.0f, true));
+    g.drawText ("AMOUNT CLIPPED (dB over ceiling, 0-6 dB)", juce::Rectangle<float> (hx, 10.0f, hw, th),
+                juce::Justification::centredLeft, true);
+    g.setColour (theme::panelHi);
+    g.fillRoundedRectangle (hx, boxTop, hw, gh, 4.0f);
+
+    // Oldest first; 6 dB fill the box.
+    const float barWidth = std::max (hw / (float) length, 1.0f);
+    for (int i = 0; i < length; ++i)
+    {
+        const float v = history[(size_t) ((writeIndex + i) % length)];
+        if (! (v > 0.0f))
+            continue;
+        const float height = std::min (v / 6.0f, 1.0f) * gh;
+        g.setColour (amountColour (v, pageColour));
+        g.fillRect (hx + (float) i * hw / (float) length, b - height, barWidth, height);
+    }
+
+    const auto guide = theme::text.withAlpha ((juce::uint8) 0x59);
+    const float y1 = std::round (b - gh / 6.0f), y3 = std::round (b - gh / 2.0f);
+    g.setColour (guide);
+    if (hw > 0.0f)
+    {
+        g.fillRect (hx, y1, hw, 1.0f);
+        g.fillRect (hx, y3, hw, 1.0f);
+    }
+    g.setFont (theme::font (10.0f, false));
+    g.drawText ("1 dB", juce::Rectangle<float> (hx + hw - 40.0f, y1 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, true);
+    g.drawText ("3 dB", juce::Rectangle<float> (hx + hw - 40.0f, y3 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, true);
+
+    const int noteX = (int) std::lround (hx), noteY = (int) std::lround (10.0f + H - noteHeight);
+    const int noteW = std::max ((int) std::lround (hw), 0), noteH = std::max ((int) std::lround (noteHeight) - 8, 0);
+    g.setColour (theme::textDim);
+    g.setFont (theme::font (11.5f, false));
+    g.drawFittedText ("Club masters often clip about 1 dB off the sharpest kick peaks so the limiter works less. Past "
+                      "about 3 dB on sustained material the distortion becomes audible: let the limiter do the rest.",
+                      noteX, noteY + 4, noteW, noteH, juce::Justification::centredLeft, 3);
+}
+} // namespace xelo
