@@ -54,6 +54,9 @@ public:
         for (int i = 0; i < 4; ++i)
             processor.peakHolds[i].raise (level * (1.0f - 0.1f * (float) i));
         processor.maximizer.gainReductionDb.raise (3.0f * level);
+        processor.clipper.overCeilingDb.raise (2.0f * level);
+        processor.vintageComp.gainReductionDb.raise (4.0f * level);
+        processor.tape.saturationLevel.raise (0.5f * level);
         processor.outputMeter.momentary.store (-9.0f - level);
         processor.outputMeter.shortTerm.store (-9.5f);
         processor.outputMeter.integrated.store (-10.0f);
@@ -140,6 +143,10 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("editor/tick_and_frame/match", tickAndFrame, xelo::module::matchEq)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/balance", tickAndFrame, xelo::XeloMasterEditor::balancePage)
         ->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/maximizer", tickAndFrame, xelo::module::maximizer)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/clipper", tickAndFrame, xelo::module::clipper)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/vintage", tickAndFrame, xelo::module::vintageComp)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/tape", tickAndFrame, xelo::module::tape)->Unit (benchmark::kMillisecond);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
