@@ -7,11 +7,7 @@
 
 namespace xelo
 {
-namespace
-{
-// A bin index from a position in bins, truncated and held to lo..hi; a position that is not a
-// number gives lo, so that no cast ever sees one.
-int binAt (double position, int lo, int hi)
+int SpectrumAnalyzer::binAt (double position, int lo, int hi)
 {
     if (! (position >= (double) lo))
         return lo;
@@ -19,7 +15,6 @@ int binAt (double position, int lo, int hi)
         return hi;
     return (int) position;
 }
-} // namespace
 
 SpectrumAnalyzer::SpectrumAnalyzer()
 {

@@ -29,6 +29,10 @@ public:
     // top. Closed: an area to fill down to the bottom edge; open: the line alone.
     juce::Path createPath (juce::Rectangle<float> area, float bottomDb, float topDb, bool closed) const;
 
+    // A bin index from a position in bins, truncated and held to lo..hi; a position that is
+    // not a number gives lo, so that no cast ever sees one.
+    static int binAt (double position, int lo, int hi);
+
     juce::dsp::FFT fft { order };
     std::array<float, size> window;
     std::array<float, 2 * size> fftData {};
