@@ -1,10 +1,14 @@
 #include "editor/PluginEditor.h"
+#include "editor/ThemeLookAndFeel.h"
+#include "pages/EqPanel.h"
+#include "pages/LowEndPanel.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // The editor's 33 ms timer tick and a full repaint of its 1300 x 800 window into an image, with
@@ -131,6 +135,80 @@ void tickAndFrame (benchmark::State& state, int page)
         session.paint();
     }
 }
+
+// One page on its own at the editor's page size, in the editor's look: what the visible page
+// costs per tick, its refresh and the repaint that the refresh asks for, its display over the
+// 860 x 448 body, and on the Equaliser page the status line beside the dynamic controls. Each
+// should stay under 2 ms.
+template <typename Page>
+class PageSession
+{
+public:
+    PageSession()
+    {
+        processor.prepareToPlay (rate, 512);
+        left.resize ((size_t) framesPerTick);
+        right.resize ((size_t) framesPerTick);
+        page.setLookAndFeel (&lookAndFeel);
+        page.setSize (860, 688);
+    }
+
+    ~PageSession() { page.setLookAndFeel (nullptr); }
+
+    // A kick-like 55 Hz tone over noise, and the meters the page takes.
+    void audioBetweenTicks()
+    {
+        for (size_t i = 0; i < left.size(); ++i, ++frame)
+        {
+            const auto tone = 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * (double) frame / rate);
+            left[i] = tone + random.nextFloat() * 0.2f - 0.1f;
+            right[i] = tone + random.nextFloat() * 0.2f - 0.1f;
+        }
+        processor.inputScope.write (left.data(), right.data(), framesPerTick);
+        processor.outputScope.write (left.data(), right.data(), framesPerTick);
+        for (auto& meter : processor.eqMovement)
+            meter.raiseMagnitude (random.nextFloat() * 6.0f - 3.0f);
+        processor.lowEnd.activityDb.raise (random.nextFloat() * 4.0f);
+    }
+
+    void refreshAndPaint()
+    {
+        page.refresh();
+        juce::Graphics g (image);
+        page.display.paintEntireComponent (g, false);
+        if constexpr (std::is_same_v<Page, xelo::EqPanel>)
+        {
+            juce::Graphics strip (stripImage);
+            strip.setOrigin (-page.statusBounds().getPosition());
+            strip.reduceClipRegion (page.statusBounds());
+            page.paintEntireComponent (strip, false);
+        }
+    }
+
+    xelo::theme::LookAndFeel lookAndFeel;
+    xelo::XeloMasterProcessor processor;
+    Page page { processor };
+
+private:
+    juce::Image image { juce::Image::ARGB, 860, 448, true, juce::SoftwareImageType() };
+    juce::Image stripImage { juce::Image::ARGB, 200, 28, true, juce::SoftwareImageType() };
+    juce::Random random { 2 };
+    std::vector<float> left, right;
+    long frame = 0;
+};
+
+template <typename Page>
+void pageTick (benchmark::State& state)
+{
+    PageSession<Page> session;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        session.audioBetweenTicks();
+        state.ResumeTiming();
+        session.refreshAndPaint();
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -139,6 +217,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("editor/tick", tick)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/frame_1300x800", frame)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame", tickAndFrame, xelo::module::equalizer)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/low_end", tickAndFrame, xelo::module::lowEnd)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/resonance", tickAndFrame, xelo::module::resonance)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/match", tickAndFrame, xelo::module::matchEq)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/balance", tickAndFrame, xelo::XeloMasterEditor::balancePage)
@@ -147,6 +226,8 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("editor/tick_and_frame/clipper", tickAndFrame, xelo::module::clipper)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/vintage", tickAndFrame, xelo::module::vintageComp)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/tape", tickAndFrame, xelo::module::tape)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("page/equaliser_refresh_and_paint", pageTick<xelo::EqPanel>)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("page/low_end_refresh_and_paint", pageTick<xelo::LowEndPanel>)->Unit (benchmark::kMillisecond);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
