@@ -186,11 +186,9 @@ TEST (EqPageHitTest, NearestNodeWithinFourteenPixelsWinsTiesGoToTheLowerBand)
 
 TEST_F (EqPage, ZeroSizedDisplayDrawsNothingAndNoDragOnItSetsAParameter)
 {
-    display().setSize (0, 0);
-    Canvas canvas (40, 40);
-    display().paint (canvas.g);
-    EXPECT_TRUE (canvas.isBlank());
+    expectNothingDrawnWithoutArea (display());
 
+    display().setSize (0, 0);
     GestureLog log (processor);
     press ({});
     drag ({ 30, 30 });

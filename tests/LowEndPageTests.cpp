@@ -121,10 +121,7 @@ TEST_F (LowEndPage, DraggedCrossoverStopsAtSixtyAndTwoHundredFiftyHertz)
 
 TEST_F (LowEndPage, ZeroSizedDisplayDrawsNothingAndNoDragOnItSetsTheCrossover)
 {
-    display().setSize (0, 0);
-    Canvas canvas (40, 40);
-    display().paint (canvas.g);
-    EXPECT_TRUE (canvas.isBlank());
+    expectNothingDrawnWithoutArea (display());
 
     // A display whose plot has no width keeps its line at x = 10: it still answers, the value stays.
     GestureLog log (processor);
