@@ -110,6 +110,18 @@ TEST (EqPageGestures, EveryEditIsOneGesturePairedOnWhatItMoves)
     }
 }
 
+TEST (EqPageGestures, ClosingThePageInTheMiddleOfADragEndsItsGesture)
+{
+    xelo::XeloMasterProcessor processor;
+    GestureLog log (processor);
+    {
+        xelo::EqPanel page (processor);
+        page.setSize (860, 688);
+        page.display.mouseDown (mouseAt (page.display, page.display.nodePosition (2)));
+    }
+    EXPECT_EQ (log.gestures, (Log { "+eq3_freq", "+eq3_gain", "-eq3_freq", "-eq3_gain" }));
+}
+
 TEST_F (EqPage, ADragMovesOnlyWhatTheBandHasAndStopsAtThePlotsEdges)
 {
     struct Case

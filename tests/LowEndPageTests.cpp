@@ -100,6 +100,20 @@ TEST (LowEndPageGestures, TheCrossoverLineIsOneGesturePerDrag)
     }
 }
 
+TEST (LowEndPageGestures, ClosingThePageInTheMiddleOfADragEndsItsGesture)
+{
+    xelo::XeloMasterProcessor processor;
+    GestureLog log (processor);
+    {
+        xelo::LowEndPanel page (processor);
+        page.setSize (860, 688);
+        const Point onLine { LowEndRig::xForHz (120.0f), 100 };
+        page.display.mouseMove (mouseAt (page.display, onLine));
+        page.display.mouseDown (mouseAt (page.display, onLine));
+    }
+    EXPECT_EQ (log.gestures, (Log { "+le_freq", "-le_freq" }));
+}
+
 TEST_F (LowEndPage, DraggedCrossoverStopsAtSixtyAndTwoHundredFiftyHertz)
 {
     struct Case
