@@ -27,7 +27,9 @@ struct Folder
     ~Folder() { folder.deleteRecursively(); }
     juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("torlyn-reference", "", false);
+    // Under the test's own HOME: ctest runs many test processes at once, and two of them picking
+    // the same free name in the shared temporary folder would delete each other's files.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("torlyn-reference", "", false);
 };
 
 // Writes audio made by `sample` (channel, frame) with one of the framework's writers.
