@@ -1,17 +1,145 @@
 #include "pages/DynamicsPanel.h"
 
 #include "editor/Theme.h"
+#include "pages/SectionLabel.h"
+#include "pages/StripColumns.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
 
 namespace xelo
 {
+namespace
+{
+constexpr int globalColumn = 90;
+}
+
 DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::dynamics],
                    "Three-band compressor: glue for the low end, the body and the top separately. Drag the two lines to move the band edges.",
-                   id::dynChan)
+                   id::dynChan),
+      crossover (p, id::dynX1, id::dynX2, colour),
+      kneeKnob ("Knee", theme::accent),
+      mixKnob ("Mix", theme::accent)
 {
+    addAndMakeVisible (crossover);
+
+    static const char* const captions[knobsPerBand] { "Threshold", "Ratio", "Makeup", "Attack", "Release" };
+    static const char* const ids[knobsPerBand] { "thresh", "ratio", "gain", "attack", "release" };
+    for (int band = 0; band < 3; ++band)
+    {
+        for (int k = 0; k < knobsPerBand; ++k)
+        {
+            auto& knob = bandKnobs[(size_t) (band * knobsPerBand + k)];
+            knob = std::make_unique<Knob> (captions[k], colour);
+            knob->bind (processor.parameters, id::dyn (band, ids[k]));
+            addAndMakeVisible (*knob);
+        }
+        thresholds[band] = processor.parameters.getRawParameterValue (id::dyn (band, "thresh"));
+    }
+
+    for (auto* knob : { &kneeKnob, &mixKnob })
+    {
+        knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
+        addAndMakeVisible (*knob);
+    }
+    kneeKnob.bind (processor.parameters, id::dynKnee);
+    mixKnob.bind (processor.parameters, id::dynMix);
+
+    crossover.paintBand = [this] (juce::Graphics& g, juce::Rectangle<float> area, int band) { paintBandMeter (g, area, band); };
 }
 
-void DynamicsPanel::refresh() {}
+void DynamicsPanel::refresh()
+{
+    for (int band = 0; band < 3; ++band)
+    {
+        const float taken = processor.multibandDynamics.gainReductionDb[band].take();
+        if (reduction[band] < taken)
+            reduction[band] = taken;
+        else
+            reduction[band] *= 0.85f;
+    }
+    crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
+    crossover.repaint();
+}
 
-void DynamicsPanel::layout (juce::Rectangle<int>, juce::Rectangle<int>) {}
+void DynamicsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
+{
+    crossover.setBounds (body);
+
+    const StripColumns c (strip, globalColumn);
+    const int caption = std::min (c.height, 16);
+    const int rowTop = c.y + caption + 8;
+    const int rowHeight = (c.height - caption) / 2;
+    const int secondHeight = std::max (c.height - caption - rowHeight, 0);
+    const int firstWidth = (c.column - 4) / 3;
+    const int inset = (c.rest - std::min (c.rest, 8) - 16) / 18;
+    const int secondWidth = std::max ((std::max (c.column - 2 * inset, 0) - 2) / 2, 0);
+
+    for (int band = 0; band < 3; ++band)
+    {
+        const int x = c.columnX (band);
+        auto knob = [&] (int k) -> Knob& { return *bandKnobs[(size_t) (band * knobsPerBand + k)]; };
+        for (int k = 0; k < 3; ++k)
+            knob (k).setBounds (x + k * (firstWidth + 2), rowTop, firstWidth, rowHeight);
+        for (int k = 0; k < 2; ++k)
+            knob (3 + k).setBounds (x + inset + k * (secondWidth + 2), rowTop + rowHeight, secondWidth, secondHeight);
+    }
+
+    const int globalWidth = std::max (c.global - 12, 0);
+    kneeKnob.setBounds (c.globalX() + 6, c.y + caption + 10, globalWidth, std::max (rowHeight - 4, 0));
+    mixKnob.setBounds (c.globalX() + 6, c.y + caption + rowHeight + 10, globalWidth,
+                       std::max (c.height - caption - rowHeight - 4, 0));
+}
+
+void DynamicsPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
+{
+    const StripColumns c (strip, globalColumn);
+    const int caption = std::min (c.height, 16);
+    const int top = c.y + 8;
+    drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Global", theme::textDim);
+    for (int band = 0; band < 3; ++band)
+        drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);
+
+    if (c.height > caption)
+    {
+        g.setColour (theme::outline);
+        for (const int band : { 1, 2 })
+            g.fillRect (c.columnX (band) - 4, top + caption, 1, c.height - caption);
+    }
+}
+
+juce::String DynamicsPanel::reductionText (float reductionDb) { return "-" + juce::String (reductionDb, 1); }
+
+void DynamicsPanel::paintBandMeter (juce::Graphics& g, juce::Rectangle<float> area, int band) const
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    // A low edge dragged above the high one leaves the middle band no room at all.
+    if (w < 0.0f)
+        return;
+
+    // The threshold on the display's level scale: -90 dB at the bottom, 0 dB at the top.
+    const float threshold = thresholds[band] != nullptr ? thresholds[band]->load() : 0.0f;
+    const float yT = y + h - h * (threshold + 90.0f) / 90.0f;
+    static const float dashes[] { 4.0f, 3.0f };
+    g.setColour (colour.withAlpha ((juce::uint8) 0xcc));
+    g.drawDashedLine ({ x + 2.0f, yT, x + w - 2.0f, yT }, dashes, 2, 1.2f);
+
+    const float mw = std::min (0.4f * w, 26.0f), mh = 0.55f * h;
+    const float mx = x + (w - mw) / 2.0f, my = y + 30.0f;
+    g.setColour (theme::bg.withAlpha ((juce::uint8) 0xb2));
+    g.fillRoundedRectangle (mx, my, mw, mh, 3.0f);
+
+    // 12 dB fill the box.
+    const float fraction = std::clamp (reduction[band] / 12.0f, 0.0f, 1.0f);
+    g.setColour (theme::hot.withAlpha ((juce::uint8) 0xd9));
+    g.fillRoundedRectangle (mx, my, mw, fraction * mh, 3.0f);
+
+    g.setColour (theme::text);
+    g.setFont (theme::font (11.0f, true));
+    const float textWidth = std::max (mw + 60.0f, 0.0f);
+    g.drawText (bandNames[band], juce::Rectangle<float> (mx - 30.0f, my - 18.0f, textWidth, 16.0f), juce::Justification::centred, true);
+    g.drawText (reductionText (reduction[band]), juce::Rectangle<float> (mx - 30.0f, my + mh + 2.0f, textWidth, 16.0f),
+                juce::Justification::centred, true);
+}
 } // namespace xelo

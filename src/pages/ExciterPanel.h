@@ -1,10 +1,18 @@
 #pragma once
 
+#include "editor/ChoiceBox.h"
+#include "editor/Knob.h"
+#include "pages/CrossoverDisplay.h"
 #include "pages/ModulePanel.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
 
 namespace xelo
 {
-// Harmonics per band.
+// Harmonics per band: the band edges over the output spectrum, each band's transfer curve for
+// its mode and amount, and a mode and an amount per band.
 class ExciterPanel : public ModulePanel
 {
 public:
@@ -12,8 +20,27 @@ public:
 
     void refresh() override;
     void layout (juce::Rectangle<int> body, juce::Rectangle<int> strip) override;
+    void paintStrip (juce::Graphics& g, juce::Rectangle<int> strip) override;
+
+    // A band's transfer curve in a small box inside the crossover display.
+    void paintBandCurve (juce::Graphics& g, juce::Rectangle<float> area, int band) const;
+
+    // The bent output for an input of -1 to +1 at a mode and an amount in percent, as the curve
+    // draws it: the shape at 12 dB of drive at 100 %, brought back to the input's level.
+    static float curveValue (int mode, float amountPercent, float input);
+
+    // The band's name and its mode's name; an unknown mode gives no mode name.
+    static juce::String bandText (int band, int mode);
+
+    CrossoverDisplay crossover;
+    std::array<std::unique_ptr<ChoiceBox>, 3> modeBoxes;
+    std::array<std::unique_ptr<Knob>, 3> amountKnobs;
+    Knob mixKnob;
 
 private:
+    std::atomic<float>* amounts[3] {};
+    std::atomic<float>* modes[3] {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExciterPanel)
 };
 } // namespace xelo

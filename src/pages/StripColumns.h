@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+
+namespace xelo
+{
+// The bottom strip of a three-band page: inside a 10 px margin at the sides and 8 px at top
+// and bottom, a column of global controls at the right and three band columns 8 px apart.
+// Widths may come out negative on a very narrow strip; the controls then get no size.
+struct StripColumns
+{
+    StripColumns (juce::Rectangle<int> strip, int globalWidth)
+        : x (strip.getX()), y (strip.getY()), width (std::max (strip.getWidth() - 20, 0)),
+          height (std::max (strip.getHeight() - 16, 0)), global (std::min (width, globalWidth)), rest (width - global),
+          column ((rest - std::min (rest, 8) - 16) / 3)
+    {
+    }
+
+    int top() const { return y + 8; }
+    int columnX (int band) const { return x + 10 + band * (column + 8); }
+    int globalX() const { return x + 10 + width - global; }
+
+    int x, y;
+    int width, height; // inside the margins
+    int global;        // the global column's width
+    int rest;          // what the band columns share
+    int column;        // one band column's width
+};
+} // namespace xelo
