@@ -61,6 +61,11 @@ public:
         processor.clipper.overCeilingDb.raise (2.0f * level);
         processor.vintageComp.gainReductionDb.raise (4.0f * level);
         processor.tape.saturationLevel.raise (0.5f * level);
+        for (int band = 0; band < 3; ++band)
+        {
+            processor.multibandDynamics.gainReductionDb[band].raise (4.0f * level);
+            processor.transients.activityDb[band].raiseMagnitude (band == 1 ? -5.0f * level : 5.0f * level);
+        }
         processor.outputMeter.momentary.store (-9.0f - level);
         processor.outputMeter.shortTerm.store (-9.5f);
         processor.outputMeter.integrated.store (-10.0f);
@@ -226,6 +231,10 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("editor/tick_and_frame/clipper", tickAndFrame, xelo::module::clipper)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/vintage", tickAndFrame, xelo::module::vintageComp)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/tape", tickAndFrame, xelo::module::tape)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/dynamics", tickAndFrame, xelo::module::dynamics)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/transients", tickAndFrame, xelo::module::transients)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/exciter", tickAndFrame, xelo::module::exciter)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/tick_and_frame/imager", tickAndFrame, xelo::module::imager)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("page/equaliser_refresh_and_paint", pageTick<xelo::EqPanel>)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("page/low_end_refresh_and_paint", pageTick<xelo::LowEndPanel>)->Unit (benchmark::kMillisecond);
     benchmark::Initialize (&argc, argv);
