@@ -1,3 +1,4 @@
+#include "GestureLog.h"
 #include "MouseSupport.h"
 #include "PaintSupport.h"
 #include "editor/Theme.h"
@@ -21,29 +22,6 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 using RectF = juce::Rectangle<float>;
-
-// Every gesture of the parameters it listens to, in order, and how many value changes.
-class GestureLog : public juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit GestureLog (std::vector<juce::RangedAudioParameter*> watched) : parameters (std::move (watched))
-    {
-        for (auto* p : parameters)
-            p->addListener (this);
-    }
-    ~GestureLog() override
-    {
-        for (auto* p : parameters)
-            p->removeListener (this);
-    }
-
-    void parameterValueChanged (int, float) override { ++values; }
-    void parameterGestureChanged (int index, bool starting) override { events.emplace_back (index, starting); }
-
-    std::vector<juce::RangedAudioParameter*> parameters;
-    std::vector<std::pair<int, bool>> events; // parameter index, true for a begin
-    int values = 0;
-};
 
 struct PageCase
 {
@@ -104,48 +82,34 @@ TEST_F (CrossoverPageTest, EveryEdgeDragIsOneGestureClampedToItsOwnRange)
                 if (edge == 0)
                     other.setValueNotifyingHost (other.convertTo0to1 (600.0f));
                 const float before = dragged.convertFrom0to1 (dragged.getValue());
-                const float otherBefore = other.convertFrom0to1 (other.getValue());
                 const auto where = juce::String (page.name) + " edge " + juce::String (edge) + " target " + juce::String ((int) target);
 
-                GestureLog log ({ &dragged, &other });
-                const int index = dragged.getParameterIndex();
+                GestureLog log (fresh);
+                const std::vector<juce::String> begun { "+" + ids[edge] }, ended { "+" + ids[edge], "-" + ids[edge] };
                 const float x = display.edgeX (edge);
                 display.mouseDown (mouseAt (display, { x, 100.0f }));
-                ASSERT_EQ (log.events.size(), 1u) << where;
-                EXPECT_EQ (log.events[0], std::make_pair (index, true)) << where;
+                EXPECT_EQ (log.gestures, begun) << where;
 
                 if (target != stay)
                 {
                     const float endX = target == farLeft ? -400.0f : (float) display.getWidth() + 400.0f;
                     for (int step = 1; step <= 4; ++step)
                         display.mouseDrag (mouseAt (display, { x + (endX - x) * (float) step / 4.0f, 120.0f }));
-                    EXPECT_EQ (log.events.size(), 1u) << where << ": no gesture while dragging";
-                    EXPECT_EQ (log.values, 4) << where;
+                    EXPECT_EQ (log.gestures, begun) << where << ": no gesture while dragging";
+                    EXPECT_EQ (log.writesTo (ids[edge]), 4) << where;
                 }
+                EXPECT_EQ (log.writes.size(), target == stay ? 0u : 1u) << where << ": nothing else written";
                 display.mouseUp (mouseAt (display, { x, 100.0f }));
-                ASSERT_EQ (log.events.size(), 2u) << where;
-                EXPECT_EQ (log.events[1], std::make_pair (index, false)) << where;
+                EXPECT_EQ (log.gestures, ended) << where;
                 EXPECT_EQ (display.gestureParameter, nullptr) << where;
                 EXPECT_EQ (display.dragEdge, -1) << where;
 
-                const auto& range = dragged.getNormalisableRange();
-                const float expected = target == farLeft ? range.start : target == farRight ? range.end : before;
+                // The ends of the crossover ranges: 40 to 2000 Hz low, 500 to 16000 Hz high.
+                const float ends[2][2] { { 40.0f, 2000.0f }, { 500.0f, 16000.0f } };
+                const float expected = target == stay ? before : ends[edge][target == farLeft ? 0 : 1];
                 EXPECT_FLOAT_EQ (fresh.parameters.getRawParameterValue (ids[edge])->load(), expected) << where;
-                EXPECT_EQ (other.convertFrom0to1 (other.getValue()), otherBefore) << where;
             }
         }
-    }
-}
-
-TEST_F (CrossoverPageTest, CrossoverRangesAreTheParameterRanges)
-{
-    // What the clamp above lands on: the ranges of the layout, identical for all four pages.
-    for (const auto& page : pageCases)
-    {
-        EXPECT_EQ (parameter (page.lowEdge).getNormalisableRange().start, 40.0f) << page.name;
-        EXPECT_EQ (parameter (page.lowEdge).getNormalisableRange().end, 2000.0f) << page.name;
-        EXPECT_EQ (parameter (page.highEdge).getNormalisableRange().start, 500.0f) << page.name;
-        EXPECT_EQ (parameter (page.highEdge).getNormalisableRange().end, 16000.0f) << page.name;
     }
 }
 
@@ -153,28 +117,23 @@ TEST_F (CrossoverPageTest, AStaleGestureIsEndedBeforeTheNextBegins)
 {
     xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
     display.setSize (860, 300);
-    auto& low = parameter (xelo::id::dynX1);
-    auto& high = parameter (xelo::id::dynX2);
-    GestureLog log ({ &low, &high });
+    GestureLog log (processor);
 
     // A release that never arrived: the next press ends the open gesture first.
     display.mouseDown (mouseAt (display, { display.edgeX (0), 50.0f }));
     display.mouseDown (mouseAt (display, { display.edgeX (1), 50.0f }));
     display.mouseUp (mouseAt (display, { display.edgeX (1), 50.0f }));
-    const std::vector<std::pair<int, bool>> expected { { low.getParameterIndex(), true },
-                                                       { low.getParameterIndex(), false },
-                                                       { high.getParameterIndex(), true },
-                                                       { high.getParameterIndex(), false } };
-    EXPECT_EQ (log.events, expected);
+    const std::vector<juce::String> expected { "+dyn_xover1", "-dyn_xover1", "+dyn_xover2", "-dyn_xover2" };
+    EXPECT_EQ (log.gestures, expected);
 
     // A press away from both edges starts nothing, and its drag and release change nothing.
-    log.events.clear();
+    log.clear();
     const float between = (display.edgeX (0) + display.edgeX (1)) / 2.0f;
     display.mouseDown (mouseAt (display, { between, 50.0f }));
     display.mouseDrag (mouseAt (display, { 10.0f, 50.0f }));
     display.mouseUp (mouseAt (display, { 10.0f, 50.0f }));
-    EXPECT_TRUE (log.events.empty());
-    EXPECT_EQ (log.values, 0);
+    EXPECT_TRUE (log.gestures.empty());
+    EXPECT_TRUE (log.writes.empty());
 
     // Gone in the middle of a drag: its gesture does not stay open behind it.
     {
@@ -182,8 +141,7 @@ TEST_F (CrossoverPageTest, AStaleGestureIsEndedBeforeTheNextBegins)
         doomed.setSize (860, 300);
         doomed.mouseDown (mouseAt (doomed, { doomed.edgeX (0), 50.0f }));
     }
-    ASSERT_EQ (log.events.size(), 2u);
-    EXPECT_EQ (log.events[1], std::make_pair (low.getParameterIndex(), false));
+    EXPECT_EQ (log.gestures, (std::vector<juce::String> { "+dyn_xover1", "-dyn_xover1" }));
 }
 
 TEST_F (CrossoverPageTest, HitTakesTheHighEdgeFirstWithinEightPixels)
@@ -224,32 +182,29 @@ TEST_F (CrossoverPageTest, HitTakesTheHighEdgeFirstWithinEightPixels)
 
 TEST_F (CrossoverPageTest, ADisplayWithoutAPlotDrawsNothingAndSetsNothing)
 {
-    for (const auto size : { Rect (0, 0, 0, 0), Rect (0, 0, 14, 300), Rect (0, 0, 400, 0) })
+    xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
+    display.paintBand = [] (juce::Graphics& g, RectF, int) { g.fillAll (juce::Colours::red); };
+    expectNothingDrawnWithoutArea (display);
+
+    // Too small for a plot: the pocket alone, and no edge to grab.
+    GestureLog log (processor);
+    for (const auto size : { Rect (0, 0, 0, 0), Rect (0, 0, 14, 300), Rect (0, 0, 400, 12) })
     {
-        xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
-        display.paintBand = [] (juce::Graphics& g, RectF area, int) { g.fillAll (juce::Colours::red); };
         display.setBounds (size);
-        GestureLog log ({ &parameter (xelo::id::dynX1), &parameter (xelo::id::dynX2) });
-        const float before = value (xelo::id::dynX1);
         for (const float x : { 0.0f, 8.0f, display.edgeX (0), display.edgeX (1) })
         {
             display.mouseDown (mouseAt (display, { x, 0.0f }));
             display.mouseDrag (mouseAt (display, { x + 50.0f, 0.0f }));
             display.mouseUp (mouseAt (display, { x + 50.0f, 0.0f }));
         }
-        EXPECT_TRUE (log.events.empty()) << size.toString();
-        EXPECT_EQ (log.values, 0) << size.toString();
-        EXPECT_EQ (value (xelo::id::dynX1), before);
-
-        Canvas canvas (400, 300);
-        display.paintEntireComponent (canvas.g, false);
-        // Nothing of the band painter; a display of no size not even its pocket.
-        EXPECT_FALSE (coloursMatch (canvas.at (4, 4), juce::Colours::red)) << size.toString();
-        if (size.isEmpty())
-        {
-            EXPECT_TRUE (canvas.isBlank());
-        }
+        EXPECT_TRUE (log.gestures.empty()) << size.toString();
+        EXPECT_TRUE (log.writes.empty()) << size.toString();
     }
+    display.setSize (14, 300);
+    Canvas canvas (14, 300);
+    display.paintEntireComponent (canvas.g, false);
+    EXPECT_FALSE (canvas.isBlank());
+    EXPECT_FALSE (coloursMatch (canvas.at (7, 150), juce::Colours::red));
 }
 
 TEST_F (CrossoverPageTest, EdgesLightUpUnderTheMouseAndWhileDragged)
@@ -663,10 +618,7 @@ TEST_F (VectorscopeTest, ScopeWithoutSizeDrawsNothing)
 {
     play (0.5f, 0.5f);
     page.refresh();
-    page.scope.setSize (0, 0);
-    Canvas canvas (100, 100);
-    page.scope.paintEntireComponent (canvas.g, false);
-    EXPECT_TRUE (canvas.isBlank());
+    expectNothingDrawnWithoutArea (page.scope);
 }
 
 // --- the pages
