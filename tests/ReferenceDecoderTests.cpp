@@ -128,6 +128,32 @@ TEST (FFmpegAudioFormat, ReadsAnyStretchAsTheWholeReadGivesIt)
     }
 }
 
+TEST (FFmpegAudioFormat, AReaderWhoseReopenFailedRefusesEveryLaterRead)
+{
+    // A backward read decodes again from the start; when the stream cannot go back, the reader
+    // is left without a decoder and must say so rather than decode with it.
+    struct OneWayStream : juce::MemoryInputStream
+    {
+        using juce::MemoryInputStream::MemoryInputStream;
+        bool setPosition (juce::int64 pos) override { return ! stuck && juce::MemoryInputStream::setPosition (pos); }
+        bool stuck = false;
+    };
+
+    juce::MemoryBlock bytes;
+    fixture ("reference.m4a").loadFileAsData (bytes);
+    auto* stream = new OneWayStream (bytes.getData(), bytes.getSize(), false);
+    xelo::FFmpegAudioFormat format;
+    const std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
+    ASSERT_NE (reader, nullptr);
+
+    juce::AudioBuffer<float> part (2, 1000);
+    ASSERT_TRUE (reader->read (&part, 0, part.getNumSamples(), 5000, true, true));
+    stream->stuck = true;
+    EXPECT_FALSE (reader->read (&part, 0, part.getNumSamples(), 1000, true, true));
+    EXPECT_FALSE (reader->read (&part, 0, part.getNumSamples(), 0, true, true));
+    EXPECT_FALSE (reader->read (&part, 0, part.getNumSamples(), 2000, true, true));
+}
+
 namespace
 {
 // What FFmpeg's decoders of anything but sound say while a file is opened and read.

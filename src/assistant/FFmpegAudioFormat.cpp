@@ -148,6 +148,7 @@ public:
         bitsPerSample = 32;
         usesFloatingPointData = true;
         lengthInSamples = length;
+        isOpen = true;
         return true;
     }
 
@@ -158,6 +159,10 @@ public:
                                            numSamples, lengthInSamples);
         if (numSamples <= 0)
             return true;
+
+        // A reopen for a backward read that failed leaves nothing to decode with.
+        if (! isOpen)
+            return false;
 
         if (startSampleInFile != position && ! moveTo (startSampleInFile))
             return false;
@@ -190,6 +195,7 @@ public:
 private:
     void close()
     {
+        isOpen = false;
         avcodec_free_context (&decoder);
         avformat_close_input (&container);
         if (io != nullptr)
@@ -320,6 +326,7 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
+    bool isOpen = false;
     bool draining = false;
 
     // The last decoded frame, decodedCapacity floats per channel; decodedUsed of its
