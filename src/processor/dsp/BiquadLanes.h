@@ -79,7 +79,7 @@ struct BiquadLanes
     // Float in and out, double inside, like BiquadSection.
     Floats process (Floats input) noexcept
     {
-        const Doubles x = __builtin_convertvector (input, Doubles);
+        const Doubles x = simd::toDoubles (input);
         const Doubles y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
         z2 = b2 * x - a2 * y;

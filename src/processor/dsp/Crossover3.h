@@ -74,27 +74,39 @@ struct Crossover3
         Lanes& operator= (const Lanes&) = delete;
 
         // n samples, at most Bands::capacity, into out; the rest of the last vector's worth of
-        // samples is zero, so vector loops over the bands may run to it. The lower edge runs
-        // over all n samples before the upper one, so that no sample waits on the one before it
-        // through all four stages.
+        // samples is zero, so vector loops over the bands may run to it. The four stages run as
+        // a wavefront: at step t stage s takes sample t - s, so no stage waits on the one before
+        // it within a step (the later stages go first, each taking what the one before it gave
+        // at the step before).
         void split (const float* first, const float* second, int n, Bands& out) noexcept
         {
             using simd::Float4;
-            alignas (32) Float4 lowAndHigh[Bands::capacity]; // low-passed first, second, high-passed first, second
-            for (int i = 0; i < n; ++i)
-                lowAndHigh[i] = lower[1].process (lower[0].process (Float4 { first[i], second[i], first[i], second[i] }));
-
-            for (int i = 0; i < n; ++i)
+            // Lanes after the lower edge: low-passed first, second, then high-passed first, second.
+            Float4 afterFirstStage {}, lowAndHigh {}, midAndHighHalfway {}, lowHalfway {};
+            for (int t = 0; t < n + 3; ++t)
             {
-                const Float4 v = lowAndHigh[i];
-                const Float4 midAndHigh = upperOfHigh[1].process (upperOfHigh[0].process (Float4 { v[2], v[3], v[2], v[3] }));
-                const Float4 lowParts = upperOfLow[1].process (upperOfLow[0].process (Float4 { v[0], v[1], v[0], v[1] }));
-                out.bands[0][0][i] = lowParts[0] + lowParts[2];
-                out.bands[0][1][i] = lowParts[1] + lowParts[3];
-                out.bands[1][0][i] = midAndHigh[0];
-                out.bands[1][1][i] = midAndHigh[1];
-                out.bands[2][0][i] = midAndHigh[2];
-                out.bands[2][1][i] = midAndHigh[3];
+                if (t >= 3)
+                {
+                    const int i = t - 3;
+                    const Float4 midAndHigh = upperOfHigh[1].process (midAndHighHalfway);
+                    const Float4 lowParts = upperOfLow[1].process (lowHalfway);
+                    out.bands[0][0][i] = lowParts[0] + lowParts[2];
+                    out.bands[0][1][i] = lowParts[1] + lowParts[3];
+                    out.bands[1][0][i] = midAndHigh[0];
+                    out.bands[1][1][i] = midAndHigh[1];
+                    out.bands[2][0][i] = midAndHigh[2];
+                    out.bands[2][1][i] = midAndHigh[3];
+                }
+                if (t >= 2 && t - 2 < n)
+                {
+                    const Float4 v = lowAndHigh;
+                    midAndHighHalfway = upperOfHigh[0].process (Float4 { v[2], v[3], v[2], v[3] });
+                    lowHalfway = upperOfLow[0].process (Float4 { v[0], v[1], v[0], v[1] });
+                }
+                if (t >= 1 && t - 1 < n)
+                    lowAndHigh = lower[1].process (afterFirstStage);
+                if (t < n)
+                    afterFirstStage = lower[0].process (Float4 { first[t], second[t], first[t], second[t] });
             }
 
             const int end = std::min (Bands::capacity, (n + simd::floatLanes - 1) / simd::floatLanes * simd::floatLanes);

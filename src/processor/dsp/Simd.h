@@ -29,6 +29,18 @@ inline void store (float* destination, Float8 v) noexcept
     std::memcpy (destination, &v, sizeof (v));
 }
 
+// Widened lane by lane: GCC turns a whole-vector conversion of four into five instructions
+// where this takes one.
+inline Double2 toDoubles (Float2 x) noexcept
+{
+    return Double2 { (double) x[0], (double) x[1] };
+}
+
+inline Double4 toDoubles (Float4 x) noexcept
+{
+    return Double4 { (double) x[0], (double) x[1], (double) x[2], (double) x[3] };
+}
+
 inline Float8 broadcast (float x) noexcept
 {
     return Float8 {} + x;

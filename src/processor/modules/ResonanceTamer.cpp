@@ -1,6 +1,7 @@
 #include "processor/modules/ResonanceTamer.h"
 
 #include "processor/dsp/ChannelMode.h"
+#include "processor/dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +52,15 @@ void ResonanceTamer::prepare (double newSampleRate)
         outputRing[c].assign ((size_t) size, 0.0f);
         spectrum[c].assign ((size_t) (2 * size), 0.0f);
     }
-    level.assign (bins, -120.0f);
     levelSums.assign (bins + 1, 0.0);
     cut.assign (bins, 0.0f);
     smoothedCut.assign (bins, 0.0f);
+    level.assign (bins, -120.0f);
+    // Room for a whole last vector of bins.
+    cutGains.assign (bins + simd::floatLanes, 1.0f);
+    neighbourhoodFirst.assign (bins, 0);
+    neighbourhoodLast.assign (bins, 0);
+    neighbourhoodRatio = -1.0f;
 
     // The display band of every bin, -1 outside 20 Hz to 20 kHz; fixed by the rate and the size.
     displayBands.assign (bins, -1);
@@ -195,10 +201,31 @@ void ResonanceTamer::process (float* left, float* right, int n, bool on)
 
 void ResonanceTamer::computeFrame() noexcept
 {
-    const int mask = size - 1;
+    runKernel ([&] (auto functions) { computeFrameWith<decltype (functions)>(); });
+}
+
+// The bins each bin's neighbourhood spans depend on the focus and the size alone.
+void ResonanceTamer::findNeighbourhoods() noexcept
+{
+    neighbourhoodRatio = focusRatio;
+    const int half = size / 2;
+    const int lastBin = std::max (half, 2) - 1;
+    for (int l = 1; l <= lastBin; ++l)
+    {
+        const int first = std::max (1, (int) ((float) l / focusRatio));
+        neighbourhoodFirst[(size_t) l] = first;
+        neighbourhoodLast[(size_t) l] = std::min (std::max (first + 2, (int) std::ceil (focusRatio * (float) l)), half - 1);
+    }
+}
+
+template <typename Functions>
+void ResonanceTamer::computeFrameWith() noexcept
+{
+    using simd::Float8;
     const int half = size / 2;
     const int lastBin = std::max (half, 2) - 1;
     const int p = position; // slot of the oldest sample
+    const int wrapped = size - p; // frame slots before the ring wraps
 
     // Both real paths go through one complex transform: the first as the real part, the second as the imaginary.
     auto* packed = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[0].data());
@@ -206,20 +233,20 @@ void ResonanceTamer::computeFrame() noexcept
     {
         const float* ringL = inputRing[0].data();
         const float* ringR = inputRing[1].data();
-        for (int j = 0; j < size; ++j)
-        {
-            const int k = (p + j) & mask;
-            packed[j] = { ringL[k] * window[(size_t) j], ringR[k] * window[(size_t) j] };
-        }
+        const float* w = window.data();
+        for (int j = 0; j < wrapped; ++j)
+            packed[j] = { ringL[p + j] * w[j], ringR[p + j] * w[j] };
+        for (int j = wrapped; j < size; ++j)
+            packed[j] = { ringL[j - wrapped] * w[j], ringR[j - wrapped] * w[j] };
         fft->perform (packed, bins, false);
     }
 
-    levelSums[0] = 0.0;
+    float* const levels = level.data();
     for (int j = 0; j <= half; ++j)
     {
         // Each path's bin from the packed one and its mirror.
         const auto a = bins[j];
-        const auto b = std::conj (bins[(size - j) & mask]);
+        const auto b = std::conj (bins[(size - j) & (size - 1)]);
         const auto first = (a + b) * 0.5f;
         const auto second = (a - b) * 0.5f; // the second path's bin times i
         float energy = levelFloor;
@@ -227,9 +254,19 @@ void ResonanceTamer::computeFrame() noexcept
             energy += first.real() * first.real() + first.imag() * first.imag();
         if (processSecond)
             energy += second.real() * second.real() + second.imag() * second.imag();
-        level[(size_t) j] = 10.0f * std::log10 (energy);
-        levelSums[(size_t) j + 1] = levelSums[(size_t) j] + (double) level[(size_t) j];
+        levels[j] = energy;
     }
+    // The C library's logarithm whatever the kernel's functions: a cut below 0.01 dB is not
+    // applied at all, and levels rounded any other way would move bins across that step.
+    for (int j = 0; j <= half; ++j)
+        levels[j] = 10.0f * std::log10 (levels[j]);
+
+    levelSums[0] = 0.0;
+    for (int j = 0; j <= half; ++j)
+        levelSums[(size_t) j + 1] = levelSums[(size_t) j] + (double) levels[j];
+
+    if (focusRatio != neighbourhoodRatio)
+        findNeighbourhoods();
 
     const float binWidth = (float) (sampleRate / size);
     const float lowLimit = lowEdge / edgeFactor;
@@ -245,10 +282,10 @@ void ResonanceTamer::computeFrame() noexcept
             continue;
         }
 
-        const int first = std::max (1, (int) ((float) l / focusRatio));
-        const int last = std::min (std::max (first + 2, (int) std::ceil (focusRatio * (float) l)), half - 1);
+        const int first = neighbourhoodFirst[(size_t) l];
+        const int last = neighbourhoodLast[(size_t) l];
         const double mean = (levelSums[(size_t) last + 1] - levelSums[(size_t) first]) / (double) (last - first + 1);
-        const float excess = level[(size_t) l] - (float) mean - threshold;
+        const float excess = levels[l] - (float) mean - threshold;
 
         float weight = 1.0f;
         if (f < lowEdge)
@@ -277,12 +314,21 @@ void ResonanceTamer::computeFrame() noexcept
     for (int i = 0; i < numDisplayBands; ++i)
         reductionDisplay[(size_t) i].store (display[i], std::memory_order_relaxed);
 
+    float* const gains = cutGains.data();
+    for (int l = 1; l <= lastBin; l += simd::floatLanes)
+    {
+        Float8 s;
+        for (int i = 0; i < simd::floatLanes; ++i)
+            s[i] = l + i <= lastBin ? smoothedCut[(size_t) (l + i)] : 0.0f;
+        simd::store (gains + l, Functions::exp10 (-s / 20.0f));
+    }
+
     for (int l = 1; l <= lastBin; ++l)
     {
         const float s = smoothedCut[(size_t) l];
         if (s < minAppliedCutDb)
             continue;
-        const float gain = std::pow (10.0f, -s / 20.0f);
+        const float gain = gains[l];
         auto& upper = bins[size - l];
         if (processFirst && processSecond)
         {
@@ -308,12 +354,18 @@ void ResonanceTamer::computeFrame() noexcept
 
     float* ringL = outputRing[0].data();
     float* ringR = outputRing[1].data();
-    for (int j = 0; j < size; ++j)
+    const float* w = window.data();
+    for (int j = 0; j < wrapped; ++j)
     {
-        const int k = (p + j) & mask;
-        const float w = window[(size_t) j] * 0.5f;
-        ringL[k] += packed[j].real() * w;
-        ringR[k] += packed[j].imag() * w;
+        const float scale = w[j] * 0.5f;
+        ringL[p + j] += packed[j].real() * scale;
+        ringR[p + j] += packed[j].imag() * scale;
+    }
+    for (int j = wrapped; j < size; ++j)
+    {
+        const float scale = w[j] * 0.5f;
+        ringL[j - wrapped] += packed[j].real() * scale;
+        ringR[j - wrapped] += packed[j].imag() * scale;
     }
 }
 }

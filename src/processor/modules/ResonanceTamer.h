@@ -52,6 +52,9 @@ public:
     std::vector<float> smoothedCut;
     std::vector<double> levelSums;
     std::vector<int> displayBands;
+    std::vector<int> neighbourhoodFirst, neighbourhoodLast; // per bin, for neighbourhoodRatio
+    float neighbourhoodRatio = -1.0f;                        // -1: not worked out yet
+    std::vector<float> cutGains;
     int position = 0;
     int hopCount = 0;
     int warmUp = 0;
@@ -74,5 +77,8 @@ public:
 private:
     void activate() noexcept;
     void computeFrame() noexcept;
+    template <typename Functions>
+    void computeFrameWith() noexcept;
+    void findNeighbourhoods() noexcept;
 };
 }
