@@ -18,6 +18,31 @@ void raisePeak (float& peak, float sample) noexcept
 // and absurd magnitudes (far beyond any real signal) would hold the envelopes down for seconds.
 constexpr float inputLimit = 1000.0f; // +60 dBFS
 
+// A ramp sample by sample; a settled gain as one factor, or not at all when it is exactly 1
+// (which changes no sample).
+void applyGain (juce::LinearSmoothedValue<float>& gain, float* left, float* right, int n) noexcept
+{
+    if (gain.isSmoothing())
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = gain.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
+        return;
+    }
+
+    const float g = gain.getTargetValue();
+    if (g == 1.0f)
+        return;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= g;
+        right[i] *= g;
+    }
+}
+
 void sanitiseInput (float* samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -79,11 +104,9 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             dryRing.right[(size_t) ((w + i) & mask)] = R[i];
         }
 
+        applyGain (inputGainSmoother, L, R, n);
         for (int i = 0; i < n; ++i)
         {
-            const float g = inputGainSmoother.getNextValue();
-            L[i] *= g;
-            R[i] *= g;
             raisePeak (inPeakL, L[i]);
             raisePeak (inPeakR, R[i]);
         }
@@ -94,25 +117,12 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         for (const int id : order)
             runModule (id, L, R, n);
 
-        if (driveSmoother.isSmoothing() || driveSmoother.getTargetValue() != 1.0f)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const float g = driveSmoother.getNextValue();
-                L[i] *= g;
-                R[i] *= g;
-            }
-        }
+        applyGain (driveSmoother, L, R, n);
 
         runModule (module::clipper, L, R, n);
         runModule (module::maximizer, L, R, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = outputGainSmoother.getNextValue();
-            L[i] *= g;
-            R[i] *= g;
-        }
+        applyGain (outputGainSmoother, L, R, n);
 
         if (ditherOn)
         {

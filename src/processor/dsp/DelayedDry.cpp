@@ -27,11 +27,14 @@ void DelayedDry::push (const float* left, const float* right, int n) noexcept
     if (leftRing.empty())
         return;
 
-    for (int i = 0; i < n; ++i)
+    // In straight runs, split where the ring wraps.
+    for (int done = 0; done < n;)
     {
-        const auto slot = (size_t) ((writePos + i) & mask);
-        leftRing[slot] = left[i];
-        rightRing[slot] = right[i];
+        const int slot = (writePos + done) & mask;
+        const int count = std::min (n - done, mask + 1 - slot);
+        std::copy (left + done, left + done + count, leftRing.begin() + slot);
+        std::copy (right + done, right + done + count, rightRing.begin() + slot);
+        done += count;
     }
 }
 
@@ -58,6 +61,22 @@ void DelayedDry::mixPath (float* samples, const std::vector<float>& ring, float&
 {
     const float target = on ? 1.0f : 0.0f;
     float g = mixValue < 0.0f ? target : mixValue;
+
+    // Settled: all processed leaves the samples as they are, all dry is the delayed input.
+    if (g == target)
+    {
+        mixValue = g;
+        if (g >= 1.0f)
+            return;
+        for (int done = 0; done < n;)
+        {
+            const int slot = (writePos - delay + done) & mask;
+            const int count = std::min (n - done, mask + 1 - slot);
+            std::copy (ring.begin() + slot, ring.begin() + slot + count, samples + done);
+            done += count;
+        }
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {

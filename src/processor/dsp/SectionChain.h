@@ -69,7 +69,7 @@ private:
 
         BiquadLanes<4> lanes[maxGroups > 0 ? maxGroups : 1] {};
         BiquadLanes<2> single {};
-        Float4 outputs[maxGroups > 0 ? maxGroups : 1]; // sections 2g and 2g + 1, first then second channel
+        Float4 outputs[maxGroups > 0 ? maxGroups : 1] {}; // sections 2g and 2g + 1, first then second channel
         for (int g = 0; g < groups; ++g)
         {
             lanes[g].take (*sections[0][2 * g], *sections[1][2 * g], *sections[0][2 * g + 1], *sections[1][2 * g + 1]);

@@ -82,34 +82,55 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
     if ((resetRequested.exchange (0) & 1) != 0)
         clearMeasurement();
 
+    auto kernel = [&] { measure (left, right, n); };
+    simd::run (kernel);
+}
+
+// The shelf and the high-pass of both channels run as a two-step wavefront in one vector: while
+// the shelf takes sample i, the high-pass takes what the shelf gave for sample i - 1, so neither
+// waits on the other; the first shelf step and the last high-pass step of a call run alone.
+void LoudnessMeter::measure (const float* left, const float* right, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    using simd::Float2;
     float peak = truePeak.load();
-
-    BiquadPair shelf, highPass;
-    shelf.take (filters[0], filters[1]);
-    highPass.take (filters[2], filters[3]);
-
-    for (int i = 0; i < n; ++i)
+    const auto sample = [&] (int i)
     {
-        const float l = finiteOrZero (left[i]);
-        const float r = finiteOrZero (right[i]);
-
+        const Float2 x { finiteOrZero (left[i]), finiteOrZero (right[i]) };
         float peakL = 0.0f, peakR = 0.0f;
-        detector.process (l, r, peakL, peakR);
+        detector.process (x[0], x[1], peakL, peakR);
         const float samplePeak = std::max (peakL, peakR);
         if (samplePeak > peak && std::isfinite (samplePeak))
             peak = samplePeak;
-
-        const auto y = highPass.process (shelf.process (simd::Float2 { l, r }));
+        return x;
+    };
+    const auto addEnergy = [this] (Float2 y)
+    {
         const double energy = (double) y[0] * y[0] + (double) y[1] * y[1];
         if (std::isfinite (energy)) // only inputs near the float limit overflow the weighting
             blockEnergy += energy;
 
         if (++blockSamples >= blockLength)
             completeBlock();
-    }
+    };
 
-    shelf.handBack (filters[0], filters[1]);
-    highPass.handBack (filters[2], filters[3]);
+    const Float2 first = sample (0);
+    Float2 shelved { filters[0].process (first[0]), filters[1].process (first[1]) };
+
+    BiquadLanes<4> weighting; // shelf left, shelf right, high-pass left, high-pass right
+    weighting.take (filters[0], filters[1], filters[2], filters[3]);
+    for (int i = 1; i < n; ++i)
+    {
+        const Float2 x = sample (i);
+        const auto y = weighting.process (simd::Float4 { x[0], x[1], shelved[0], shelved[1] });
+        shelved = Float2 { y[0], y[1] };
+        addEnergy (Float2 { y[2], y[3] }); // sample i - 1
+    }
+    weighting.handBack (filters[0], filters[1], filters[2], filters[3]);
+    addEnergy (Float2 { filters[2].process (shelved[0]), filters[3].process (shelved[1]) });
+
     truePeak.store (peak);
 }
 

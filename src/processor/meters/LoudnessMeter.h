@@ -45,6 +45,7 @@ public:
 
 private:
     void clearMeasurement() noexcept;
+    void measure (const float* left, const float* right, int n) noexcept;
     void completeBlock() noexcept;
     float integratedLoudness() const noexcept;
 };
