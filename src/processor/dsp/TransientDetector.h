@@ -46,40 +46,53 @@ struct TransientDetector
             reset();
     }
 
-    // n detector values (0 or more, n at most maxRun) into n gain factors, with the smoothed gain
-    // in dB of every sample in gainsDb. The followers and the smoothing run sample by sample; the
-    // conversions between ratios, decibels and factors run a vector of samples at a time.
-    template <typename Functions>
-    void run (const float* x, int n, float attackAmount, float sustainAmount, float smoothing, float* factors,
-              float* gainsDb) noexcept
+    // For each of Bands detectors, n detector values (0 or more, n at most maxRun) into n gain
+    // factors, with the smoothed gain in dB of every sample in gainsDb. The followers and the
+    // smoothing run sample by sample, the detectors side by side so that none waits on its own
+    // last step; the conversions between ratios, decibels and factors run a vector of samples
+    // at a time.
+    template <typename Functions, int Bands>
+    static void run (TransientDetector* const (&detectors)[Bands], const float* const (&x)[Bands], int n,
+                     const float (&attackAmounts)[Bands], const float (&sustainAmounts)[Bands], float smoothing,
+                     float* const (&factors)[Bands], float* const (&gainsDb)[Bands]) noexcept
     {
-        alignas (32) float values[maxRun + simd::floatLanes];
+        alignas (32) float values[Bands][maxRun + simd::floatLanes];
         for (int i = 0; i < n; ++i)
-        {
-            const float d = x[i] + 1.0e-7f; // silence still gives a finite ratio
-            follow (fastEnvelope, fastHoldCount, d, fastAttack, fastRelease);
-            follow (slowEnvelope, slowHoldCount, d, slowAttack, slowRelease);
-            values[i] = fastEnvelope / slowEnvelope;
-        }
-        std::fill (values + n, values + n + simd::floatLanes, 1.0f);
+            for (int b = 0; b < Bands; ++b)
+            {
+                auto& d = *detectors[b];
+                const float level = x[b][i] + 1.0e-7f; // silence still gives a finite ratio
+                d.follow (d.fastEnvelope, d.fastHoldCount, level, d.fastAttack, d.fastRelease);
+                d.follow (d.slowEnvelope, d.slowHoldCount, level, d.slowAttack, d.slowRelease);
+                values[b][i] = d.fastEnvelope / d.slowEnvelope;
+            }
 
-        for (int i = 0; i < n; i += simd::floatLanes)
-            simd::store (values + i, shapeTargetDb<Functions> (simd::load (values + i), attackAmount, sustainAmount));
+        for (int b = 0; b < Bands; ++b)
+        {
+            std::fill (values[b] + n, values[b] + n + simd::floatLanes, 1.0f);
+            for (int i = 0; i < n; i += simd::floatLanes)
+                simd::store (values[b] + i, shapeTargetDb<Functions> (simd::load (values[b] + i), attackAmounts[b], sustainAmounts[b]));
+        }
 
         for (int i = 0; i < n; ++i)
-        {
-            gainDb = onePoleStep (gainDb, values[i], smoothing);
-            values[i] = gainDb;
-            gainsDb[i] = gainDb;
-        }
+            for (int b = 0; b < Bands; ++b)
+            {
+                auto& d = *detectors[b];
+                d.gainDb = onePoleStep (d.gainDb, values[b][i], smoothing);
+                values[b][i] = d.gainDb;
+                gainsDb[b][i] = d.gainDb;
+            }
 
-        for (int i = 0; i < n; i += simd::floatLanes)
+        for (int b = 0; b < Bands; ++b)
         {
-            const simd::Float8 g = simd::load (values + i);
-            const simd::Float8 factor = decibelsToGain<Functions> (g);
-            simd::store (values + i, g == 0.0f ? 1.0f : factor);
+            for (int i = 0; i < n; i += simd::floatLanes)
+            {
+                const simd::Float8 g = simd::load (values[b] + i);
+                const simd::Float8 factor = decibelsToGain<Functions> (g);
+                simd::store (values[b] + i, g == 0.0f ? 1.0f : factor);
+            }
+            std::copy (values[b], values[b] + n, factors[b]);
         }
-        std::copy (values, values + n, factors);
     }
 
     // One detector value (0 or more); returns the gain factor and leaves the smoothed gain in dB
@@ -87,10 +100,15 @@ struct TransientDetector
     float run (float x, float attackAmount, float sustainAmount, float smoothing) noexcept
     {
         float factor = 1.0f, smoothedDb = 0.0f;
+        TransientDetector* const self[1] { this };
+        const float* const input[1] { &x };
+        const float attack[1] { attackAmount }, sustain[1] { sustainAmount };
+        float* const factorOut[1] { &factor };
+        float* const gainOut[1] { &smoothedDb };
         if (usingLibraryFunctions())
-            run<LibraryFunctions> (&x, 1, attackAmount, sustainAmount, smoothing, &factor, &smoothedDb);
+            run<LibraryFunctions> (self, input, 1, attack, sustain, smoothing, factorOut, gainOut);
         else
-            run<ApproximateFunctions> (&x, 1, attackAmount, sustainAmount, smoothing, &factor, &smoothedDb);
+            run<ApproximateFunctions> (self, input, 1, attack, sustain, smoothing, factorOut, gainOut);
         return factor;
     }
 

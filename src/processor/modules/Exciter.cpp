@@ -98,16 +98,11 @@ void Exciter::processUp (float* first, float* second, int n) noexcept
             }
         }
 
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& blocker = dcBlockers[c];
-            const float* low = split.bands[0][c];
-            const float* mid = split.bands[1][c];
-            const float* high = split.bands[2][c];
-            float* out = paths[c] + start;
-            for (int i = 0; i < count; ++i)
-                out[i] = blocker.process (low[i] + mid[i] + high[i]);
-        }
+        // Both blockers side by side, so that neither waits on its own last step.
+        const auto& [low, mid, high] = split.bands;
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < 2; ++c)
+                paths[c][start + i] = dcBlockers[c].process (low[c][i] + mid[c][i] + high[c][i]);
     }
 }
 

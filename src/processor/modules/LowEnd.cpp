@@ -93,7 +93,12 @@ void LowEnd::processWith (float* first, float* second, int n) noexcept
                                                         : std::abs (bands[1]);
         }
 
-        detector.template run<Functions> (detected, count, punch, sustain, gainSmoothing, factors, gainsDb);
+        TransientDetector* const detectors[1] { &detector };
+        const float* const inputs[1] { detected };
+        const float punches[1] { punch }, sustains[1] { sustain };
+        float* const factorOutputs[1] { factors };
+        float* const gainOutputs[1] { gainsDb };
+        TransientDetector::run<Functions> (detectors, inputs, count, punches, sustains, gainSmoothing, factorOutputs, gainOutputs);
 
         for (int i = 0; i < count; ++i)
         {

@@ -49,7 +49,6 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
     constexpr int capacity = Crossover3::Bands::capacity;
     Crossover3::Lanes lanes (crossover);
     Crossover3::Bands split;
-    alignas (32) float values[capacity];
 
     float quietBounds[3];
     for (int k = 0; k < 3; ++k)
@@ -61,33 +60,39 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
         const int count = std::min (n - start, capacity);
         lanes.split (first + start, second + start, count, split);
 
+        alignas (32) float values[3][capacity];
         for (int k = 0; k < 3; ++k)
         {
-            float* b1 = split.bands[k][0];
-            float* b2 = split.bands[k][1];
+            const float* b1 = split.bands[k][0];
+            const float* b2 = split.bands[k][1];
             const auto& band = bands[k];
-
             for (int i = 0; i < count; i += simd::floatLanes)
             {
                 const Float8 d1 = processFirst ? simd::abs (simd::load (b1 + i)) : Float8 {};
                 const Float8 d2 = processSecond ? simd::abs (simd::load (b2 + i)) : Float8 {};
                 const Float8 d = d1 < d2 ? d2 : d1;
-                simd::store (values + i, detectorReductionDb<Functions> (d, quietBounds[k], band.thresholdDb, band.ratio, kneeDb));
+                simd::store (values[k] + i, detectorReductionDb<Functions> (d, quietBounds[k], band.thresholdDb, band.ratio, kneeDb));
             }
+        }
 
-            float envelope = envelopesDb[k];
-            for (int i = 0; i < count; ++i)
+        // The three envelopes side by side, so that none waits on its own last step.
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k)
             {
-                const float reduction = values[i];
+                const float reduction = values[k][i];
+                float& envelope = envelopesDb[k];
                 envelope = onePoleStep (envelope, reduction, reduction > envelope ? attackCoefficients[k] : releaseCoefficients[k]);
-                values[i] = envelope;
+                values[k][i] = envelope;
                 blockReduction[k] = std::max (blockReduction[k], envelope);
             }
-            envelopesDb[k] = envelope;
 
+        for (int k = 0; k < 3; ++k)
+        {
+            float* b1 = split.bands[k][0];
+            float* b2 = split.bands[k][1];
             for (int i = 0; i < count; i += simd::floatLanes)
             {
-                const Float8 factor = (1.0f - mix) + mix * reductionToGain<Functions> (simd::load (values + i)) * makeupFactors[k];
+                const Float8 factor = (1.0f - mix) + mix * reductionToGain<Functions> (simd::load (values[k] + i)) * makeupFactors[k];
                 if (processFirst)
                     simd::store (b1 + i, simd::load (b1 + i) * factor);
                 if (processSecond)

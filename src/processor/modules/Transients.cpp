@@ -43,35 +43,44 @@ void Transients::process (float* first, float* second, int n) noexcept
 template <typename Functions>
 void Transients::processWith (float* first, float* second, int n) noexcept
 {
+    constexpr int capacity = Crossover3::Bands::capacity;
     Crossover3::Lanes lanes (crossover);
     Crossover3::Bands split;
-    alignas (32) float detected[Crossover3::Bands::capacity];
-    alignas (32) float factors[Crossover3::Bands::capacity];
-    alignas (32) float gainsDb[Crossover3::Bands::capacity];
+    alignas (32) float detected[3][capacity], factors[3][capacity], gainsDb[3][capacity];
+    TransientDetector* const bandDetectors[3] { &detectors[0], &detectors[1], &detectors[2] };
+    const float* const detectorInputs[3] { detected[0], detected[1], detected[2] };
+    float* const factorOutputs[3] { factors[0], factors[1], factors[2] };
+    float* const gainOutputs[3] { gainsDb[0], gainsDb[1], gainsDb[2] };
     float blockActivity[3] {};
 
-    for (int start = 0; start < n; start += Crossover3::Bands::capacity)
+    for (int start = 0; start < n; start += capacity)
     {
-        const int count = std::min (n - start, Crossover3::Bands::capacity);
+        const int count = std::min (n - start, capacity);
         lanes.split (first + start, second + start, count, split);
+
+        for (int k = 0; k < 3; ++k)
+        {
+            const float* b1 = split.bands[k][0];
+            const float* b2 = split.bands[k][1];
+            for (int i = 0; i < count; ++i)
+                detected[k][i] = std::max (processFirst ? std::abs (b1[i]) : 0.0f, processSecond ? std::abs (b2[i]) : 0.0f);
+        }
+
+        TransientDetector::run<Functions> (bandDetectors, detectorInputs, count, attackAmount, sustainAmount, gainSmoothing,
+                                           factorOutputs, gainOutputs);
 
         for (int k = 0; k < 3; ++k)
         {
             float* b1 = split.bands[k][0];
             float* b2 = split.bands[k][1];
             for (int i = 0; i < count; ++i)
-                detected[i] = std::max (processFirst ? std::abs (b1[i]) : 0.0f, processSecond ? std::abs (b2[i]) : 0.0f);
-
-            detectors[k].template run<Functions> (detected, count, attackAmount[k], sustainAmount[k], gainSmoothing,
-                                                  factors, gainsDb);
-            for (int i = 0; i < count; ++i)
             {
                 if (processFirst)
-                    b1[i] *= factors[i];
+                    b1[i] *= factors[k][i];
                 if (processSecond)
-                    b2[i] *= factors[i];
-                if (std::abs (gainsDb[i]) > std::abs (blockActivity[k]))
-                    blockActivity[k] = gainsDb[i];
+                    b2[i] *= factors[k][i];
+                if (std::abs (gainsDb[k][i]) > std::abs (blockActivity[k]))
+                    blockActivity[k] = gainsDb[k][i];
             }
         }
 
