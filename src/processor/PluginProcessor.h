@@ -248,7 +248,7 @@ private:
 
     void prepareEqualizer (double sampleRate);
     void processEqualizer (float* left, float* right, int n) noexcept;
-    void updateEqualizerDynamics() noexcept;
+    void updateEqualizerDynamics (int band) noexcept;
     void prepareImager (double sampleRate);
     void processImager (float* left, float* right, int n) noexcept;
 
