@@ -71,39 +71,66 @@ void XeloMasterProcessor::updateEqualizerDynamics (int b) noexcept
 
 namespace
 {
-// One section of a band (a cut has two) on the mid and the side lane, with the band's
-// detectors on the two further lanes when it is dynamic; a lane the band leaves alone passes
-// its input on, and its section's state is never written back.
-struct EqStage
+// One section of a band (a cut has two) on the mid and the side signal.
+struct EqUnit
 {
     EqBandState* band = nullptr;
     int index = 0; // into eqBands
     int stage = 0;
     bool mid = false, side = false, dynamic = false;
+
+    BiquadSection& midSection() const noexcept { return band->sections[stage]; }
+    BiquadSection& sideSection() const noexcept { return band->sections[2 + stage]; }
+};
+
+// Four lanes in one vector: two units after one another (the second one sample behind), or a
+// dynamic unit beside its band's two detectors, or a unit alone. A lane whose unit leaves its
+// signal alone passes its input on, and only the lanes in use hand their state back.
+struct EqGroup
+{
+    const EqUnit* units[2] {};
+    int first = 0;     // chain position of the first unit
+    bool pair = false; // the second two lanes are the next unit
     BiquadLanes<4> lanes;
+    simd::Int4 keep {}; // lanes whose section's output goes on
+
+    void sectionsOfLanes (BiquadSection* (&s)[4]) const noexcept
+    {
+        const EqUnit& a = *units[0];
+        s[0] = &a.midSection();
+        s[1] = &a.sideSection();
+        s[2] = pair ? &units[1]->midSection() : &a.band->detectors[0];
+        s[3] = pair ? &units[1]->sideSection() : &a.band->detectors[1];
+    }
 
     void take() noexcept
     {
-        auto& s = band->sections;
-        lanes.take (s[stage], s[2 + stage], band->detectors[0], band->detectors[1]);
+        BiquadSection* s[4];
+        sectionsOfLanes (s);
+        lanes.take (*s[0], *s[1], *s[2], *s[3]);
+        const EqUnit& a = *units[0];
+        const EqUnit* b = pair ? units[1] : nullptr;
+        keep = simd::Int4 { a.mid ? -1 : 0, a.side ? -1 : 0, (b != nullptr && b->mid) ? -1 : 0, (b != nullptr && b->side) ? -1 : 0 };
     }
 
     void takeCoefficients() noexcept
     {
-        auto& s = band->sections;
-        lanes.takeCoefficients (s[stage], s[2 + stage], band->detectors[0], band->detectors[1]);
+        BiquadSection* s[4];
+        sectionsOfLanes (s);
+        lanes.takeCoefficients (*s[0], *s[1], *s[2], *s[3]);
     }
 
     void handBack() const noexcept
     {
-        BiquadSection* const used[4] { mid ? &band->sections[stage] : nullptr, side ? &band->sections[2 + stage] : nullptr,
-                                       dynamic && mid ? &band->detectors[0] : nullptr,
-                                       dynamic && side ? &band->detectors[1] : nullptr };
+        BiquadSection* s[4];
+        sectionsOfLanes (s);
+        const EqUnit& a = *units[0];
+        const bool used[4] { a.mid, a.side, pair ? units[1]->mid : a.dynamic && a.mid, pair ? units[1]->side : a.dynamic && a.side };
         for (int i = 0; i < 4; ++i)
-            if (used[i] != nullptr)
+            if (used[i])
             {
-                used[i]->z1 = lanes.z1[i];
-                used[i]->z2 = lanes.z2[i];
+                s[i]->z1 = lanes.z1[i];
+                s[i]->z2 = lanes.z2[i];
             }
     }
 };
@@ -112,11 +139,12 @@ struct EqStage
 // The bands' sections in series as a wavefront over the block: at step t the k-th section takes
 // sample t - k, so none waits on the one before it, each computing what it would one sample at
 // a time (the later sections go first, each taking what the one before it gave at the step
-// before). A dynamic band updates its coefficients right after its detector has taken every
-// 16th sample, as the counter says, which is before it takes the next one.
+// before), two sections or a dynamic section and its detectors to a vector. A dynamic band
+// updates its coefficients right after its detectors have taken every 16th sample, as the
+// counter says, which is before its section takes the next one.
 void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) noexcept
 {
-    EqStage stages[2 * eqBandCount];
+    EqUnit units[2 * eqBandCount];
     int count = 0;
     bool anyDynamic = false;
     for (int b = 0; b < eqBandCount; ++b)
@@ -125,15 +153,7 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
         if (! s.on)
             continue;
         for (int stage = 0; stage < s.stages(); ++stage)
-        {
-            auto& e = stages[count++];
-            e.band = &eqBands[b];
-            e.index = b;
-            e.stage = stage;
-            e.mid = s.usesMid();
-            e.side = s.usesSide();
-            e.dynamic = stage == 0 && s.isDynamic();
-        }
+            units[count++] = EqUnit { &eqBands[b], b, stage, s.usesMid(), s.usesSide(), stage == 0 && s.isDynamic() };
         anyDynamic = anyDynamic || s.isDynamic();
     }
 
@@ -150,9 +170,21 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
         return;
     }
 
+    EqGroup groups[2 * eqBandCount];
+    int groupCount = 0;
+    for (int u = 0; u < count;)
+    {
+        auto& g = groups[groupCount++];
+        g.first = u;
+        g.units[0] = &units[u];
+        g.pair = ! units[u].dynamic && u + 1 < count && ! units[u + 1].dynamic;
+        if (g.pair)
+            g.units[1] = &units[u + 1];
+        u += g.pair ? 2 : 1;
+    }
+
     // 16 minus the samples before the first dynamic update of this block.
     const int counterAtStart = eqDynamicCounter;
-    const auto isUpdateSample = [&] (int i) { return anyDynamic && (counterAtStart + i) % 16 == 15; };
     if (anyDynamic)
         eqDynamicCounter = (eqDynamicCounter + n) % 16;
 
@@ -160,53 +192,76 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
     {
         using simd::Float2;
         using simd::Float4;
-        for (int k = 0; k < count; ++k)
-            stages[k].take();
+        for (int g = 0; g < groupCount; ++g)
+            groups[g].take();
 
-        Float2 held[2 * eqBandCount] {}; // what each section gave at the step before: mid, side
+        Float2 held[2 * eqBandCount] {}; // what each unit gave at the step before: mid, side
         const int last = count - 1;
         for (int t = 0; t < n + last; ++t)
         {
-            for (int k = std::min (t, last); k >= 0; --k)
+            for (int k = groupCount - 1; k >= 0; --k)
             {
-                const int i = t - k;
-                if (i >= n)
-                    break; // and so for every earlier section
+                auto& g = groups[k];
+                const int i = t - g.first; // the first unit's sample
+                const bool firstValid = i >= 0 && i < n;
+                const bool secondValid = g.pair ? i >= 1 && i <= n : firstValid;
+                if (! firstValid && ! secondValid)
+                    continue;
 
-                auto& e = stages[k];
-                const Float2 x = k == 0 ? Float2 { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f } : held[k - 1];
-                const Float4 y = e.lanes.process (Float4 { x[0], x[1], x[0], x[1] });
-                held[k] = Float2 { e.mid ? y[0] : x[0], e.side ? y[1] : x[1] };
+                const Float2 x = g.first == 0 ? (firstValid ? Float2 { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f } : Float2 {})
+                                              : held[g.first - 1];
+                const Float2 xSecond = g.pair ? held[g.first] : x;
+                const Float4 in { x[0], x[1], xSecond[0], xSecond[1] };
 
-                if (e.dynamic)
+                const auto z1 = g.lanes.z1, z2 = g.lanes.z2;
+                const Float4 y = g.lanes.process (in);
+                if (! (firstValid && secondValid))
                 {
-                    auto& band = *e.band;
-                    float level = 0.0f;
-                    if (e.mid)
-                        level = std::abs (y[2]);
-                    if (e.side)
-                        level = level + std::abs (y[3]);
-                    const float coeff = level > band.envelope ? eqAttack : eqRelease;
-                    band.envelope = level + (band.envelope - level) * coeff;
+                    // Filling or draining: a unit without a sample keeps its state.
+                    const simd::Int64x4 valid { firstValid ? -1 : 0, firstValid ? -1 : 0, secondValid ? -1 : 0, secondValid ? -1 : 0 };
+                    g.lanes.z1 = valid ? g.lanes.z1 : z1;
+                    g.lanes.z2 = valid ? g.lanes.z2 : z2;
+                }
+                const Float4 out = g.keep ? y : in;
 
-                    if (isUpdateSample (i))
+                if (firstValid)
+                {
+                    held[g.first] = Float2 { out[0], out[1] };
+                    const EqUnit& unit = *g.units[0];
+                    if (unit.dynamic)
                     {
-                        // Only coefficients change; the running states carry on.
-                        updateEqualizerDynamics (e.index);
-                        e.takeCoefficients();
+                        auto& band = *unit.band;
+                        float level = 0.0f;
+                        if (unit.mid)
+                            level = std::abs (y[2]);
+                        if (unit.side)
+                            level = level + std::abs (y[3]);
+                        const float coeff = level > band.envelope ? eqAttack : eqRelease;
+                        band.envelope = level + (band.envelope - level) * coeff;
+
+                        if ((counterAtStart + i) % 16 == 15)
+                        {
+                            // Only coefficients change; the running states carry on.
+                            updateEqualizerDynamics (unit.index);
+                            g.takeCoefficients();
+                        }
                     }
                 }
+                if (g.pair && secondValid)
+                    held[g.first + 1] = Float2 { out[2], out[3] };
 
-                if (k == last)
+                const int lastOfGroup = g.first + (g.pair ? 1 : 0);
+                if (lastOfGroup == last && (g.pair ? secondValid : firstValid))
                 {
-                    left[i] = held[k][0] + held[k][1];
-                    right[i] = held[k][0] - held[k][1];
+                    const int j = t - last;
+                    left[j] = held[last][0] + held[last][1];
+                    right[j] = held[last][0] - held[last][1];
                 }
             }
         }
 
-        for (int k = 0; k < count; ++k)
-            stages[k].handBack();
+        for (int g = 0; g < groupCount; ++g)
+            groups[g].handBack();
     };
     simd::run (kernel);
 }

@@ -14,6 +14,8 @@ using Float8 = float __attribute__ ((vector_size (32)));
 using Double2 = double __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Int8 = std::int32_t __attribute__ ((vector_size (32)));
+using Int4 = std::int32_t __attribute__ ((vector_size (16)));    // lane masks of a Float4
+using Int64x4 = std::int64_t __attribute__ ((vector_size (32))); // lane masks of a Double4
 
 constexpr int floatLanes = 8;
 

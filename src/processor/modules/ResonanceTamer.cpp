@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace xelo
 {
@@ -60,6 +61,7 @@ void ResonanceTamer::prepare (double newSampleRate)
     cutGains.assign (bins + simd::floatLanes, 1.0f);
     neighbourhoodFirst.assign (bins, 0);
     neighbourhoodLast.assign (bins, 0);
+    neighbourhoodMeans.assign (bins + 4, 0.0);
     neighbourhoodRatio = -1.0f;
 
     // The display band of every bin, -1 outside 20 Hz to 20 kHz; fixed by the rate and the size.
@@ -268,6 +270,22 @@ void ResonanceTamer::computeFrameWith() noexcept
     if (focusRatio != neighbourhoodRatio)
         findNeighbourhoods();
 
+    // The neighbourhood means four bins at a time, so their divisions go as one.
+    double* const means = neighbourhoodMeans.data();
+    for (int l = 1; l <= lastBin; l += 4)
+    {
+        simd::Double4 sums, counts;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto bin = (size_t) std::min (l + i, lastBin);
+            const auto first = (size_t) neighbourhoodFirst[bin], last = (size_t) neighbourhoodLast[bin];
+            sums[i] = levelSums[last + 1] - levelSums[first];
+            counts[i] = (double) (last - first + 1);
+        }
+        const simd::Double4 mean = sums / counts;
+        std::memcpy (means + l, &mean, sizeof (mean));
+    }
+
     const float binWidth = (float) (sampleRate / size);
     const float lowLimit = lowEdge / edgeFactor;
     const float highLimit = highEdge * edgeFactor;
@@ -282,10 +300,7 @@ void ResonanceTamer::computeFrameWith() noexcept
             continue;
         }
 
-        const int first = neighbourhoodFirst[(size_t) l];
-        const int last = neighbourhoodLast[(size_t) l];
-        const double mean = (levelSums[(size_t) last + 1] - levelSums[(size_t) first]) / (double) (last - first + 1);
-        const float excess = levels[l] - (float) mean - threshold;
+        const float excess = levels[l] - (float) means[l] - threshold;
 
         float weight = 1.0f;
         if (f < lowEdge)
@@ -299,7 +314,11 @@ void ResonanceTamer::computeFrameWith() noexcept
         cut[(size_t) l] = excess > 0.0f ? weight * std::min (excess, maxCutDb) * amount : 0.0f;
     }
 
+    // Neighbouring bins share a display band, so each band's largest cut is kept in hand until
+    // its bins end.
     float display[numDisplayBands] = {};
+    int band = -1;
+    float largest = 0.0f;
     for (int l = 1; l <= lastBin; ++l)
     {
         const float c = 0.25f * cut[(size_t) l - 1] + 0.5f * cut[(size_t) l] + 0.25f * cut[(size_t) l + 1];
@@ -307,10 +326,19 @@ void ResonanceTamer::computeFrameWith() noexcept
         s = c + smoothing[c > s ? 1 : 0] * (s - c);
         smoothedCut[(size_t) l] = s;
 
-        const int band = displayBands[(size_t) l];
+        const int binBand = displayBands[(size_t) l];
+        if (binBand != band)
+        {
+            if (band >= 0)
+                display[band] = largest;
+            band = binBand;
+            largest = band >= 0 ? display[band] : 0.0f;
+        }
         if (band >= 0)
-            display[band] = std::max (display[band], s);
+            largest = std::max (largest, s);
     }
+    if (band >= 0)
+        display[band] = largest;
     for (int i = 0; i < numDisplayBands; ++i)
         reductionDisplay[(size_t) i].store (display[i], std::memory_order_relaxed);
 

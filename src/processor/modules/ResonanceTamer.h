@@ -54,6 +54,7 @@ public:
     std::vector<int> displayBands;
     std::vector<int> neighbourhoodFirst, neighbourhoodLast; // per bin, for neighbourhoodRatio
     float neighbourhoodRatio = -1.0f;                        // -1: not worked out yet
+    std::vector<double> neighbourhoodMeans;
     std::vector<float> cutGains;
     int position = 0;
     int hopCount = 0;
