@@ -96,7 +96,7 @@ void DynamicsPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const StripColumns c (strip, globalColumn);
     const int caption = std::min (c.height, 16);
-    const int top = c.y + 8;
+    const int top = c.top();
     drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Global", theme::textDim);
     for (int band = 0; band < 3; ++band)
         drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);

@@ -73,7 +73,7 @@ void ExciterPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip
     crossover.setBounds (body);
 
     const StripColumns c (strip, globalColumn);
-    const int top = c.y + 8;
+    const int top = c.top();
     const int mixCaption = std::min (c.height, 16);
     mixKnob.setBounds (c.globalX() + (c.global - 100) / 2, top + mixCaption + (c.height - mixCaption - 110) / 2, 100, 110);
 
@@ -92,7 +92,7 @@ void ExciterPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip
 void ExciterPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const StripColumns c (strip, globalColumn);
-    const int top = c.y + 8;
+    const int top = c.top();
     const int caption = std::min (c.height, 16);
     drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Global", theme::textDim);
     for (int band = 0; band < 3; ++band)

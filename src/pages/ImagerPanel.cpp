@@ -64,7 +64,7 @@ void ImagerPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
     crossover.setBounds (body.getX() + scopeWidth + gap, body.getY(), rest - gap, body.getHeight());
 
     const StripColumns c (strip, globalColumn);
-    const int top = c.y + 8;
+    const int top = c.top();
     const int caption = std::min (c.height, 20);
     const int toggleHeight = std::max (std::min (c.height - caption, 30), 0);
     const int gap6 = std::min (c.height - caption - toggleHeight, 6);
@@ -81,7 +81,7 @@ void ImagerPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
 void ImagerPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const StripColumns c (strip, globalColumn);
-    const int top = c.y + 8;
+    const int top = c.top();
     const int caption = std::min (c.height, 16);
     drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Low end", theme::textDim);
     for (int band = 0; band < 3; ++band)
