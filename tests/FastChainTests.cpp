@@ -13,14 +13,14 @@ namespace
 // Sets the two switches for the lifetime of the object and puts them back after.
 struct KernelChoice
 {
-    KernelChoice (bool libraryFunctions, bool portable)
+    KernelChoice (bool exact, bool portable)
     {
-        xelo::useLibraryFunctions (libraryFunctions);
+        xelo::useExactComputation (exact);
         xelo::simd::forcePortableKernels (portable);
     }
     ~KernelChoice()
     {
-        xelo::useLibraryFunctions (false);
+        xelo::useExactComputation (false);
         xelo::simd::forcePortableKernels (false);
     }
 };

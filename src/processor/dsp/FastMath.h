@@ -171,17 +171,18 @@ struct LibraryFunctions
     static simd::Float8 atan (simd::Float8 x) noexcept { return eachLane (x, [] (float v) { return atan (v); }); }
 };
 
-// Tests only: the C library's functions in every kernel instead of the approximations, to
-// measure what the approximations change. Not while audio runs on another thread.
-void useLibraryFunctions (bool) noexcept;
-bool usingLibraryFunctions() noexcept;
+// Tests only: the C library's functions in every kernel instead of the approximations, which is
+// the chain computed exactly as before them, to measure what they change. Not while audio runs
+// on another thread.
+void useExactComputation (bool) noexcept;
+bool usingExactComputation() noexcept;
 
 // Runs kernel (functions) with the functions in use, compiled for the widest vectors the
 // machine has. The kernel is a generic callable: it takes the functions' type as its argument.
 template <typename Kernel>
 void runKernel (Kernel&& kernel) noexcept
 {
-    if (usingLibraryFunctions())
+    if (usingExactComputation())
         simd::runPortable (kernel, LibraryFunctions {});
     else
         simd::run (kernel, ApproximateFunctions {});

@@ -36,12 +36,12 @@ void forcePortableKernels (bool forced) noexcept
 }
 }
 
-void useLibraryFunctions (bool use) noexcept
+void useExactComputation (bool use) noexcept
 {
     libraryFunctions.store (use);
 }
 
-bool usingLibraryFunctions() noexcept
+bool usingExactComputation() noexcept
 {
     return libraryFunctions.load (std::memory_order_relaxed);
 }

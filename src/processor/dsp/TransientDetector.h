@@ -105,7 +105,7 @@ struct TransientDetector
         const float attack[1] { attackAmount }, sustain[1] { sustainAmount };
         float* const factorOut[1] { &factor };
         float* const gainOut[1] { &smoothedDb };
-        if (usingLibraryFunctions())
+        if (usingExactComputation())
             run<LibraryFunctions> (self, input, 1, attack, sustain, smoothing, factorOut, gainOut);
         else
             run<ApproximateFunctions> (self, input, 1, attack, sustain, smoothing, factorOut, gainOut);

@@ -58,7 +58,7 @@ void Exciter::process (float* left, float* right, int n, bool on) noexcept
 
 float Exciter::shape (int curveIndex, float h) noexcept
 {
-    return usingLibraryFunctions() ? shape<LibraryFunctions> (curveIndex, h) : shape<ApproximateFunctions> (curveIndex, h);
+    return usingExactComputation() ? shape<LibraryFunctions> (curveIndex, h) : shape<ApproximateFunctions> (curveIndex, h);
 }
 
 // Each band through its curve a vector of samples at a time; only the DC blockers run sample
