@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
+#include <type_traits>
 
 // The equaliser: eight bands, each on the stereo signal, its mid or its side, always
 // worked in mid and side (a Stereo band is the same filter on both).
@@ -197,30 +198,45 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
 
         Float2 held[2 * eqBandCount] {}; // what each unit gave at the step before: mid, side
         const int last = count - 1;
-        for (int t = 0; t < n + last; ++t)
+
+        // Edge steps, while the wavefront fills or drains, check which units have a sample;
+        // the steps between, where all have, leave the checks out.
+        const auto step = [&] (int t, auto edge)
         {
             for (int k = groupCount - 1; k >= 0; --k)
             {
                 auto& g = groups[k];
                 const int i = t - g.first; // the first unit's sample
-                const bool firstValid = i >= 0 && i < n;
-                const bool secondValid = g.pair ? i >= 1 && i <= n : firstValid;
-                if (! firstValid && ! secondValid)
-                    continue;
+                bool firstValid = true, secondValid = true;
+                if constexpr (decltype (edge)::value)
+                {
+                    firstValid = i >= 0 && i < n;
+                    secondValid = g.pair ? i >= 1 && i <= n : firstValid;
+                    if (! firstValid && ! secondValid)
+                        continue;
+                }
 
                 const Float2 x = g.first == 0 ? (firstValid ? Float2 { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f } : Float2 {})
                                               : held[g.first - 1];
                 const Float2 xSecond = g.pair ? held[g.first] : x;
                 const Float4 in { x[0], x[1], xSecond[0], xSecond[1] };
 
-                const auto z1 = g.lanes.z1, z2 = g.lanes.z2;
-                const Float4 y = g.lanes.process (in);
-                if (! (firstValid && secondValid))
+                Float4 y;
+                if constexpr (decltype (edge)::value)
                 {
-                    // Filling or draining: a unit without a sample keeps its state.
-                    const simd::Int64x4 valid { firstValid ? -1 : 0, firstValid ? -1 : 0, secondValid ? -1 : 0, secondValid ? -1 : 0 };
-                    g.lanes.z1 = valid ? g.lanes.z1 : z1;
-                    g.lanes.z2 = valid ? g.lanes.z2 : z2;
+                    const auto z1 = g.lanes.z1, z2 = g.lanes.z2;
+                    y = g.lanes.process (in);
+                    if (! (firstValid && secondValid))
+                    {
+                        // A unit without a sample keeps its state.
+                        const simd::Int64x4 valid { firstValid ? -1 : 0, firstValid ? -1 : 0, secondValid ? -1 : 0, secondValid ? -1 : 0 };
+                        g.lanes.z1 = valid ? g.lanes.z1 : z1;
+                        g.lanes.z2 = valid ? g.lanes.z2 : z2;
+                    }
+                }
+                else
+                {
+                    y = g.lanes.process (in);
                 }
                 const Float4 out = g.keep ? y : in;
 
@@ -249,16 +265,23 @@ void XeloMasterProcessor::processEqualizer (float* left, float* right, int n) no
                 }
                 if (g.pair && secondValid)
                     held[g.first + 1] = Float2 { out[2], out[3] };
-
-                const int lastOfGroup = g.first + (g.pair ? 1 : 0);
-                if (lastOfGroup == last && (g.pair ? secondValid : firstValid))
-                {
-                    const int j = t - last;
-                    left[j] = held[last][0] + held[last][1];
-                    right[j] = held[last][0] - held[last][1];
-                }
             }
-        }
+
+            const int j = t - last;
+            if (j >= 0 && j < n)
+            {
+                left[j] = held[last][0] + held[last][1];
+                right[j] = held[last][0] - held[last][1];
+            }
+        };
+
+        int t = 0;
+        for (; t < std::min (last, n); ++t)
+            step (t, std::true_type {});
+        for (; t < n; ++t)
+            step (t, std::false_type {});
+        for (; t < n + last; ++t)
+            step (t, std::true_type {});
 
         for (int g = 0; g < groupCount; ++g)
             groups[g].handBack();

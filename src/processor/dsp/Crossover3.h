@@ -3,6 +3,7 @@
 #include "processor/dsp/BiquadLanes.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace xelo
 {
@@ -80,34 +81,15 @@ struct Crossover3
         // at the step before).
         void split (const float* first, const float* second, int n, Bands& out) noexcept
         {
-            using simd::Float4;
             // Lanes after the lower edge: low-passed first, second, then high-passed first, second.
-            Float4 afterFirstStage {}, lowAndHigh {}, midAndHighHalfway {}, lowHalfway {};
-            for (int t = 0; t < n + 3; ++t)
-            {
-                if (t >= 3)
-                {
-                    const int i = t - 3;
-                    const Float4 midAndHigh = upperOfHigh[1].process (midAndHighHalfway);
-                    const Float4 lowParts = upperOfLow[1].process (lowHalfway);
-                    out.bands[0][0][i] = lowParts[0] + lowParts[2];
-                    out.bands[0][1][i] = lowParts[1] + lowParts[3];
-                    out.bands[1][0][i] = midAndHigh[0];
-                    out.bands[1][1][i] = midAndHigh[1];
-                    out.bands[2][0][i] = midAndHigh[2];
-                    out.bands[2][1][i] = midAndHigh[3];
-                }
-                if (t >= 2 && t - 2 < n)
-                {
-                    const Float4 v = lowAndHigh;
-                    midAndHighHalfway = upperOfHigh[0].process (Float4 { v[2], v[3], v[2], v[3] });
-                    lowHalfway = upperOfLow[0].process (Float4 { v[0], v[1], v[0], v[1] });
-                }
-                if (t >= 1 && t - 1 < n)
-                    lowAndHigh = lower[1].process (afterFirstStage);
-                if (t < n)
-                    afterFirstStage = lower[0].process (Float4 { first[t], second[t], first[t], second[t] });
-            }
+            Stages held;
+            int t = 0;
+            for (; t < std::min (3, n + 3); ++t)
+                step (first, second, n, t, held, out, std::true_type {});
+            for (; t < n; ++t)
+                step (first, second, n, t, held, out, std::false_type {});
+            for (; t < n + 3; ++t)
+                step (first, second, n, t, held, out, std::true_type {});
 
             const int end = std::min (Bands::capacity, (n + simd::floatLanes - 1) / simd::floatLanes * simd::floatLanes);
             for (auto& band : out.bands)
@@ -116,6 +98,42 @@ struct Crossover3
         }
 
     private:
+        // What each stage gave at the step before.
+        struct Stages
+        {
+            simd::Float4 afterFirst {}, lowAndHigh {}, midAndHighHalfway {}, lowHalfway {};
+        };
+
+        // Step t: while the wavefront fills or drains (edge), a stage without a sample rests.
+        template <typename Edge>
+        void step (const float* first, const float* second, int n, int t, Stages& held, Bands& out, Edge) noexcept
+        {
+            using simd::Float4;
+            constexpr bool edge = Edge::value;
+            if (! edge || t >= 3)
+            {
+                const int i = t - 3;
+                const Float4 midAndHigh = upperOfHigh[1].process (held.midAndHighHalfway);
+                const Float4 lowParts = upperOfLow[1].process (held.lowHalfway);
+                out.bands[0][0][i] = lowParts[0] + lowParts[2];
+                out.bands[0][1][i] = lowParts[1] + lowParts[3];
+                out.bands[1][0][i] = midAndHigh[0];
+                out.bands[1][1][i] = midAndHigh[1];
+                out.bands[2][0][i] = midAndHigh[2];
+                out.bands[2][1][i] = midAndHigh[3];
+            }
+            if (! edge || (t >= 2 && t - 2 < n))
+            {
+                const Float4 v = held.lowAndHigh;
+                held.midAndHighHalfway = upperOfHigh[0].process (Float4 { v[2], v[3], v[2], v[3] });
+                held.lowHalfway = upperOfLow[0].process (Float4 { v[0], v[1], v[0], v[1] });
+            }
+            if (! edge || (t >= 1 && t - 1 < n))
+                held.lowAndHigh = lower[1].process (held.afterFirst);
+            if (! edge || t < n)
+                held.afterFirst = lower[0].process (Float4 { first[t], second[t], first[t], second[t] });
+        }
+
         Crossover3& crossover;
         BiquadLanes<4> lower[2];       // the two stages at the lower edge
         BiquadLanes<4> upperOfHigh[2]; // at the upper edge on the high-passed signal: mid, high

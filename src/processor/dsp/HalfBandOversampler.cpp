@@ -80,10 +80,15 @@ struct PathLanes
     }
 
     // Returns the direct path's output (left, right); the delayed path's is left in `input`.
+    // Shared is the number of paired stages when known in advance (the loop then unrolls and
+    // the states stay in registers), -1 to take it from the design.
+    template <int Shared = -1, bool HasLast = false>
     Float2 run (Float4& input) noexcept
     {
+        const int pairs = Shared >= 0 ? Shared : shared;
+        const bool last = Shared >= 0 ? HasLast : hasLast;
         Float4 x = input;
-        for (int k = 0; k < shared; ++k)
+        for (int k = 0; k < pairs; ++k)
         {
             const Float4 output = alphas[k] * x + states[k];
             states[k] = x - alphas[k] * output;
@@ -92,7 +97,7 @@ struct PathLanes
         input = x;
 
         Float2 direct { x[0], x[1] };
-        if (hasLast)
+        if (last)
         {
             const Float2 output = lastAlpha * direct + lastState;
             lastState = direct - lastAlpha * output;
@@ -153,6 +158,39 @@ void HalfBandOversampler::reset() noexcept
         thiranInput[c] = thiranOutput[c] = 0.0f;
 }
 
+namespace
+{
+template <int Shared, bool HasLast>
+void upsample (PathLanes& lanes, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Float4 x { inL[i], inR[i], inL[i], inR[i] };
+        const Float2 even = lanes.run<Shared, HasLast> (x);
+        outL[2 * i] = even[0];
+        outR[2 * i] = even[1];
+        outL[2 * i + 1] = x[2];
+        outR[2 * i + 1] = x[3];
+    }
+}
+
+template <int Shared, bool HasLast>
+Float2 downsample (PathLanes& lanes, Float2 delayed, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Float4 x { inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1] };
+        const Float2 direct = lanes.run<Shared, HasLast> (x);
+        const Float2 y = (delayed + direct) * 0.5f;
+        outL[i] = y[0];
+        outR[i] = y[1];
+        delayed = Float2 { x[2], x[3] };
+    }
+    return delayed;
+}
+}
+
+// The layouts the maximum-quality designs give have their own loops.
 void HalfBandOversampler::upStage (Stage& stage, const float* inL, const float* inR, int n) noexcept
 {
     PathLanes lanes;
@@ -160,15 +198,16 @@ void HalfBandOversampler::upStage (Stage& stage, const float* inL, const float* 
 
     float* outL = stage.buffer.getWritePointer (0);
     float* outR = stage.buffer.getWritePointer (1);
-    for (int i = 0; i < n; ++i)
+    auto kernel = [&]
     {
-        Float4 x { inL[i], inR[i], inL[i], inR[i] };
-        const Float2 even = lanes.run (x);
-        outL[2 * i] = even[0];
-        outR[2 * i] = even[1];
-        outL[2 * i + 1] = x[2];
-        outR[2 * i + 1] = x[3];
-    }
+        if (lanes.shared == 3 && lanes.hasLast)
+            upsample<3, true> (lanes, inL, inR, outL, outR, n);
+        else if (lanes.shared == 2 && lanes.hasLast)
+            upsample<2, true> (lanes, inL, inR, outL, outR, n);
+        else
+            upsample<-1, false> (lanes, inL, inR, outL, outR, n);
+    };
+    simd::run (kernel);
 
     lanes.handBack (stage.up, stage.upStates);
 }
@@ -181,15 +220,16 @@ void HalfBandOversampler::downStage (Stage& stage, float* outL, float* outR, int
 
     const float* inL = stage.buffer.getReadPointer (0);
     const float* inR = stage.buffer.getReadPointer (1);
-    for (int i = 0; i < n; ++i)
+    auto kernel = [&]
     {
-        Float4 x { inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1] };
-        const Float2 direct = lanes.run (x);
-        const Float2 y = (delayed + direct) * 0.5f;
-        outL[i] = y[0];
-        outR[i] = y[1];
-        delayed = Float2 { x[2], x[3] };
-    }
+        if (lanes.shared == 3 && ! lanes.hasLast)
+            delayed = downsample<3, false> (lanes, delayed, inL, inR, outL, outR, n);
+        else if (lanes.shared == 2 && ! lanes.hasLast)
+            delayed = downsample<2, false> (lanes, delayed, inL, inR, outL, outR, n);
+        else
+            delayed = downsample<-1, false> (lanes, delayed, inL, inR, outL, outR, n);
+    };
+    simd::run (kernel);
 
     lanes.handBack (stage.down, stage.downStates);
     stage.downDelay[0] = delayed[0];
