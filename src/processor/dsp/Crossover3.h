@@ -37,7 +37,7 @@ struct Crossover3
     // The bands of a run of samples: bands[band][channel][i], band 0 low, 1 mid, 2 high.
     struct Bands
     {
-        static constexpr int capacity = 64;
+        static constexpr int capacity = 128;
         alignas (32) float bands[3][2][capacity];
     };
 

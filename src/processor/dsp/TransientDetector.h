@@ -14,7 +14,7 @@ namespace xelo
 struct TransientDetector
 {
     // Longest run that run() takes at once.
-    static constexpr int maxRun = 64;
+    static constexpr int maxRun = 128;
 
     float fastEnvelope = 1.0e-6f, slowEnvelope = 1.0e-6f;
     float gainDb = 0.0f;
