@@ -4,8 +4,10 @@
 
 namespace xelo
 {
-// One step of a one-pole follower toward a target, in single precision.
-inline float onePoleStep (float value, float target, float coefficient) noexcept
+// One step of a one-pole follower toward a target, in single precision; Value is a float or
+// a vector of them, lane by lane.
+template <typename Value, typename Coefficient>
+inline Value onePoleStep (Value value, Value target, Coefficient coefficient) noexcept
 {
     return (value - target) * coefficient + target;
 }

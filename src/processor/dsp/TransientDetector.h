@@ -56,16 +56,57 @@ struct TransientDetector
                      const float (&attackAmounts)[Bands], const float (&sustainAmounts)[Bands], float smoothing,
                      float* const (&factors)[Bands], float* const (&gainsDb)[Bands]) noexcept
     {
+        static_assert (Bands >= 1 && Bands <= 4, "one lane of each half per detector");
+        using simd::Float4;
+        using simd::Float8;
+        using simd::Int8;
+
+        // The fast followers of the detectors in the first four lanes, the slow ones in the
+        // other four: one vector step moves them all. Unused lanes follow a steady 1.
+        Float8 envelope = simd::broadcast (1.0f), attack {}, release {};
+        Int8 holdCount {}, hold {};
+        for (int b = 0; b < Bands; ++b)
+        {
+            const auto& d = *detectors[b];
+            envelope[b] = d.fastEnvelope;
+            envelope[4 + b] = d.slowEnvelope;
+            attack[b] = d.fastAttack;
+            attack[4 + b] = d.slowAttack;
+            release[b] = d.fastRelease;
+            release[4 + b] = d.slowRelease;
+            holdCount[b] = d.fastHoldCount;
+            holdCount[4 + b] = d.slowHoldCount;
+            hold[b] = hold[4 + b] = d.hold;
+        }
+
         alignas (32) float values[Bands][maxRun + simd::floatLanes];
         for (int i = 0; i < n; ++i)
+        {
+            Float8 level = simd::broadcast (1.0f);
             for (int b = 0; b < Bands; ++b)
-            {
-                auto& d = *detectors[b];
-                const float level = x[b][i] + 1.0e-7f; // silence still gives a finite ratio
-                d.follow (d.fastEnvelope, d.fastHoldCount, level, d.fastAttack, d.fastRelease);
-                d.follow (d.slowEnvelope, d.slowHoldCount, level, d.slowAttack, d.slowRelease);
-                values[b][i] = d.fastEnvelope / d.slowEnvelope;
-            }
+                level[b] = level[4 + b] = x[b][i] + 1.0e-7f; // silence still gives a finite ratio
+
+            // Rising: attack and a new hold. Falling: the hold runs out, then the release.
+            const Int8 rising = level > envelope;
+            const Int8 holding = ~rising & (holdCount >= 1);
+            const Float8 moved = onePoleStep (envelope, level, rising ? attack : release);
+            envelope = holding ? envelope : moved;
+            holdCount = rising ? hold : (holding ? holdCount - 1 : holdCount);
+
+            const Float4 ratio = Float4 { envelope[0], envelope[1], envelope[2], envelope[3] }
+                               / Float4 { envelope[4], envelope[5], envelope[6], envelope[7] };
+            for (int b = 0; b < Bands; ++b)
+                values[b][i] = ratio[b];
+        }
+
+        for (int b = 0; b < Bands; ++b)
+        {
+            auto& d = *detectors[b];
+            d.fastEnvelope = envelope[b];
+            d.slowEnvelope = envelope[4 + b];
+            d.fastHoldCount = holdCount[b];
+            d.slowHoldCount = holdCount[4 + b];
+        }
 
         for (int b = 0; b < Bands; ++b)
         {
@@ -74,14 +115,20 @@ struct TransientDetector
                 simd::store (values[b] + i, shapeTargetDb<Functions> (simd::load (values[b] + i), attackAmounts[b], sustainAmounts[b]));
         }
 
+        Float4 gain {};
+        for (int b = 0; b < Bands; ++b)
+            gain[b] = detectors[b]->gainDb;
         for (int i = 0; i < n; ++i)
+        {
+            Float4 target {};
             for (int b = 0; b < Bands; ++b)
-            {
-                auto& d = *detectors[b];
-                d.gainDb = onePoleStep (d.gainDb, values[b][i], smoothing);
-                values[b][i] = d.gainDb;
-                gainsDb[b][i] = d.gainDb;
-            }
+                target[b] = values[b][i];
+            gain = onePoleStep (gain, target, smoothing);
+            for (int b = 0; b < Bands; ++b)
+                values[b][i] = gainsDb[b][i] = gain[b];
+        }
+        for (int b = 0; b < Bands; ++b)
+            detectors[b]->gainDb = gain[b];
 
         for (int b = 0; b < Bands; ++b)
         {
@@ -128,16 +175,5 @@ struct TransientDetector
         return target < -9.0f ? -9.0f : (9.0f < target ? 9.0f : target);
     }
 
-private:
-    // Rising: attack and a new hold. Falling: the hold runs out, then the release. Written as
-    // selections, since whether a sample rises above the envelope is close to a coin toss.
-    void follow (float& envelope, int& holdCount, float d, float attack, float release) const noexcept
-    {
-        const bool rising = d > envelope;
-        const bool holding = ! rising && holdCount >= 1;
-        const float moved = onePoleStep (envelope, d, rising ? attack : release);
-        envelope = holding ? envelope : moved;
-        holdCount = rising ? hold : (holding ? holdCount - 1 : holdCount);
-    }
 };
 }

@@ -54,7 +54,11 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
     for (int k = 0; k < 3; ++k)
         quietBounds[k] = quietDetectorBound (bands[k].thresholdDb, kneeDb);
 
-    float blockReduction[3] {};
+    using simd::Float4;
+    Float4 envelopes { envelopesDb[0], envelopesDb[1], envelopesDb[2], 0.0f };
+    const Float4 attacks { attackCoefficients[0], attackCoefficients[1], attackCoefficients[2], 0.0f };
+    const Float4 releases { releaseCoefficients[0], releaseCoefficients[1], releaseCoefficients[2], 0.0f };
+    Float4 largest {}; // each band's largest envelope in the block
     for (int start = 0; start < n; start += capacity)
     {
         const int count = std::min (n - start, capacity);
@@ -75,16 +79,15 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
             }
         }
 
-        // The three envelopes side by side, so that none waits on its own last step.
+        // The three envelopes in the lanes of one vector.
         for (int i = 0; i < count; ++i)
+        {
+            const Float4 reduction { values[0][i], values[1][i], values[2][i], 0.0f };
+            envelopes = onePoleStep (envelopes, reduction, reduction > envelopes ? attacks : releases);
+            largest = largest < envelopes ? envelopes : largest;
             for (int k = 0; k < 3; ++k)
-            {
-                const float reduction = values[k][i];
-                float& envelope = envelopesDb[k];
-                envelope = onePoleStep (envelope, reduction, reduction > envelope ? attackCoefficients[k] : releaseCoefficients[k]);
-                values[k][i] = envelope;
-                blockReduction[k] = std::max (blockReduction[k], envelope);
-            }
+                values[k][i] = envelopes[k];
+        }
 
         for (int k = 0; k < 3; ++k)
         {
@@ -108,6 +111,9 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
     }
 
     for (int k = 0; k < 3; ++k)
-        gainReductionDb[k].raise (blockReduction[k]);
+    {
+        envelopesDb[k] = envelopes[k];
+        gainReductionDb[k].raise (largest[k]);
+    }
 }
 }
