@@ -244,7 +244,7 @@ void ResonanceTamer::computeFrameWith() noexcept
     }
 
     float* const levels = level.data();
-    for (int j = 0; j <= half; ++j)
+    const auto energyOfBin = [&] (int j)
     {
         // Each path's bin from the packed one and its mirror.
         const auto a = bins[j];
@@ -257,6 +257,32 @@ void ResonanceTamer::computeFrameWith() noexcept
         if (processSecond)
             energy += second.real() * second.real() + second.imag() * second.imag();
         levels[j] = energy;
+    };
+    energyOfBin (0);
+    {
+        // Eight bins at a time, each lane with the sums above; the mirrors come in reverse order.
+        const auto* values = reinterpret_cast<const float*> (bins);
+        int j = 1;
+        for (; j + simd::floatLanes - 1 <= half; j += simd::floatLanes)
+        {
+            const Float8 a0 = simd::load (values + 2 * j), a1 = simd::load (values + 2 * j + 8);
+            const int mirror = size - j - (simd::floatLanes - 1);
+            const Float8 m0 = simd::load (values + 2 * mirror), m1 = simd::load (values + 2 * mirror + 8);
+            const Float8 ar = __builtin_shufflevector (a0, a1, 0, 2, 4, 6, 8, 10, 12, 14);
+            const Float8 ai = __builtin_shufflevector (a0, a1, 1, 3, 5, 7, 9, 11, 13, 15);
+            const Float8 br = __builtin_shufflevector (m0, m1, 14, 12, 10, 8, 6, 4, 2, 0);
+            const Float8 bi = -__builtin_shufflevector (m0, m1, 15, 13, 11, 9, 7, 5, 3, 1); // conjugated
+            const Float8 fr = (ar + br) * 0.5f, fi = (ai + bi) * 0.5f;
+            const Float8 sr = (ar - br) * 0.5f, si = (ai - bi) * 0.5f;
+            Float8 energy = simd::broadcast (levelFloor);
+            if (processFirst)
+                energy += fr * fr + fi * fi;
+            if (processSecond)
+                energy += sr * sr + si * si;
+            simd::store (levels + j, energy);
+        }
+        for (; j <= half; ++j)
+            energyOfBin (j);
     }
     // The C library's logarithm whatever the kernel's functions: a cut below 0.01 dB is not
     // applied at all, and levels rounded any other way would move bins across that step.
