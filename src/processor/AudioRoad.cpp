@@ -1,17 +1,24 @@
 #include "processor/dsp/Decibels.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace xelo
 {
 namespace
 {
 constexpr int ditherBits[3] = { 16, 24, 20 };
 
-void raisePeak (float& peak, float sample) noexcept
+// The peak raised to the largest magnitude of n samples; a NaN never compares greater.
+float raisePeak (float peak, const float* samples, int n) noexcept
 {
-    const float magnitude = std::abs (sample);
-    if (magnitude > peak) // a NaN never compares greater
-        peak = magnitude;
+    for (int i = 0; i < n; ++i)
+    {
+        const float magnitude = std::abs (samples[i]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    return peak;
 }
 
 // Non-finite input would poison every recursive filter state downstream until the next prepare,
@@ -46,7 +53,12 @@ void applyGain (juce::LinearSmoothedValue<float>& gain, float* left, float* righ
 void sanitiseInput (float* samples, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-inputLimit, inputLimit, samples[i]) : 0.0f;
+    {
+        // Finite exactly when its magnitude is at most the largest float (a NaN compares false).
+        const float x = samples[i];
+        const float limited = x < -inputLimit ? -inputLimit : (inputLimit < x ? inputLimit : x);
+        samples[i] = std::abs (x) <= std::numeric_limits<float>::max() ? limited : 0.0f;
+    }
 }
 }
 
@@ -98,18 +110,19 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         sanitiseInput (L, n);
         sanitiseInput (R, n);
 
-        for (int i = 0; i < n; ++i)
+        // In straight runs, split where the ring wraps.
+        for (int done = 0; done < n;)
         {
-            dryRing.left[(size_t) ((w + i) & mask)] = L[i];
-            dryRing.right[(size_t) ((w + i) & mask)] = R[i];
+            const int slot = (w + done) & mask;
+            const int count = juce::jmin (n - done, mask + 1 - slot);
+            std::copy (L + done, L + done + count, dryRing.left.begin() + slot);
+            std::copy (R + done, R + done + count, dryRing.right.begin() + slot);
+            done += count;
         }
 
         applyGain (inputGainSmoother, L, R, n);
-        for (int i = 0; i < n; ++i)
-        {
-            raisePeak (inPeakL, L[i]);
-            raisePeak (inPeakR, R[i]);
-        }
+        inPeakL = raisePeak (inPeakL, L, n);
+        inPeakR = raisePeak (inPeakR, R, n);
 
         inputMeter.process (L, R, n);
         inputScope.write (L, R, n);
@@ -130,11 +143,8 @@ void XeloMasterProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             applyDither (R, n, 1, ditherStep, noiseShaped);
         }
 
-        for (int i = 0; i < n; ++i)
-        {
-            raisePeak (outPeakL, L[i]);
-            raisePeak (outPeakR, R[i]);
-        }
+        outPeakL = raisePeak (outPeakL, L, n);
+        outPeakR = raisePeak (outPeakR, R, n);
 
         outputMeter.process (L, R, n);
         outputScope.write (L, R, n);

@@ -19,11 +19,14 @@ struct ScopeBuffer
     void write (const float* l, const float* r, int n) noexcept
     {
         int pos = writePos.load (std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i)
+        // In straight runs, split where the ring wraps.
+        for (int done = 0; done < n;)
         {
-            left[pos] = l[i];
-            right[pos] = r[i];
-            pos = (pos + 1) & mask;
+            const int count = std::min (n - done, size - pos);
+            std::copy (l + done, l + done + count, left + pos);
+            std::copy (r + done, r + done + count, right + pos);
+            done += count;
+            pos = (pos + count) & mask;
         }
         writePos.store (pos, std::memory_order_relaxed);
     }
