@@ -1,7 +1,7 @@
 #include "ProcessorTestSupport.h"
 #include "params/ParameterIds.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <ebur128.h>
 
 using xelo::XeloMasterProcessor;
 using namespace xelo::test;
@@ -10,6 +10,38 @@ namespace
 {
 constexpr float ceilingDb = -1.0f;
 
+// A sine sweep over the top of the band, from 0.3 to 0.45 of the rate: where an interpolator
+// needs the most taps and a meter's short one ripples most. The right channel sweeps down while
+// the left sweeps up.
+Stereo nearNyquistSweep (int total, float peak)
+{
+    Stereo out { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+    const double low = 0.30, high = 0.45;
+    double phaseUp = 0.0, phaseDown = 0.0;
+    for (int i = 0; i < total; ++i)
+    {
+        const double f = (double) i / total;
+        phaseUp += 2.0 * juce::MathConstants<double>::pi * (low + (high - low) * f);
+        phaseDown += 2.0 * juce::MathConstants<double>::pi * (high - (high - low) * f);
+        out.left[(size_t) i] = peak * (float) std::sin (phaseUp);
+        out.right[(size_t) i] = peak * (float) std::sin (phaseDown);
+    }
+    return out;
+}
+
+// Squares at full scale, not band-limited: every edge rings up to half the rate, and their true
+// peak lies 2 to 4 dB over their samples.
+Stereo fullScaleSquares (int total, double rate)
+{
+    Stereo out { std::vector<float> ((size_t) total), std::vector<float> ((size_t) total) };
+    for (int i = 0; i < total; ++i)
+    {
+        out.left[(size_t) i] = std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate) >= 0.0 ? 1.0f : -1.0f;
+        out.right[(size_t) i] = std::sin (2.0 * juce::MathConstants<double>::pi * 4000.0 * i / rate) >= 0.0 ? 1.0f : -1.0f;
+    }
+    return out;
+}
+
 struct Material
 {
     const char* name;
@@ -17,8 +49,10 @@ struct Material
 };
 
 const Material materials[] = {
-    { "pink noise", [] (int total, double) { return pinkNoise (total, 0.95f); } },
-    { "kick and bass", [] (int total, double rate) { return kickAndBass (total, rate, 0.95f); } },
+    { "PinkNoise", [] (int total, double) { return pinkNoise (total, 0.95f); } },
+    { "KickAndBass", [] (int total, double rate) { return kickAndBass (total, rate, 0.95f); } },
+    { "NearNyquistSweep", [] (int total, double) { return nearNyquistSweep (total, 0.95f); } },
+    { "FullScaleSquares", fullScaleSquares },
 };
 
 struct LimitedOutput
@@ -29,7 +63,8 @@ struct LimitedOutput
 };
 
 // Loud material pushed 12 dB into the Maximizer at a -1 dBTP ceiling with true peak on; the rest
-// of the chain at its defaults.
+// of the chain at its defaults. The output runs on through silence until the last input sample
+// is out, so that both meters see the whole signal and its end.
 LimitedOutput limit (const Stereo& input, double rate, int mode)
 {
     XeloMasterProcessor processor;
@@ -42,13 +77,16 @@ LimitedOutput limit (const Stereo& input, double rate, int mode)
 
     LimitedOutput out;
     const int latency = processor.getLatencySamples();
-    run (processor, input.size(), 512,
-         [&] (int i, int ch) { return ch == 0 ? input.left[(size_t) i] : input.right[(size_t) i]; },
-         [&] (int i, float l, float r)
+    const int total = input.size() + latency + 512;
+    run (processor, total, 512,
+         [&] (int i, int ch)
          {
-             // The first samples out are the silence the chain's delay holds.
-             if (i < latency)
-                 return;
+             if (i >= input.size())
+                 return 0.0f;
+             return ch == 0 ? input.left[(size_t) i] : input.right[(size_t) i];
+         },
+         [&] (int, float l, float r)
+         {
              out.left.push_back (l);
              out.right.push_back (r);
              out.samplePeak = std::max ({ out.samplePeak, std::abs (l), std::abs (r) });
@@ -57,74 +95,62 @@ LimitedOutput limit (const Stereo& input, double rate, int mode)
     return out;
 }
 
-// Rolls the material off from 0.4 of the rate (four second-order low-pass stages), then brings
-// it back to its peak: what a four-phase interpolator of twelve taps reads truly.
-Stereo rolledOff (Stereo material, double rate)
+// The true peak as libebur128 measures it (BS.1770-4: 4x below 96 kHz, 2x from there).
+float ebur128TruePeakDb (const LimitedOutput& out, double rate)
 {
-    const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, 0.4 * rate, 0.7071);
-    float peak = 0.0f, newPeak = 1.0e-9f;
-    for (auto* channel : { &material.left, &material.right })
+    ebur128_state* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> interleaved (out.left.size() * 2);
+    for (size_t i = 0; i < out.left.size(); ++i)
     {
-        for (const float v : *channel)
-            peak = std::max (peak, std::abs (v));
-        for (int stage = 0; stage < 4; ++stage)
-        {
-            juce::dsp::IIR::Filter<float> filter (coefficients);
-            for (auto& v : *channel)
-                v = filter.processSample (v);
-        }
-        for (const float v : *channel)
-            newPeak = std::max (newPeak, std::abs (v));
+        interleaved[2 * i] = out.left[i];
+        interleaved[2 * i + 1] = out.right[i];
     }
-    for (auto* channel : { &material.left, &material.right })
-        for (auto& v : *channel)
-            v *= peak / newPeak;
-    return material;
+    ebur128_add_frames_float (state, interleaved.data(), out.left.size());
+    double left = 0.0, right = 0.0;
+    ebur128_true_peak (state, 0, &left);
+    ebur128_true_peak (state, 1, &right);
+    ebur128_destroy (&state);
+    return juce::Decibels::gainToDecibels ((float) std::max (left, right), -200.0f);
 }
 
-float truePeakDb (const LimitedOutput& out)
+float longTruePeakDb (const LimitedOutput& out)
 {
-    return juce::Decibels::gainToDecibels (std::max (truePeak4x (out.left), truePeak4x (out.right)));
+    return juce::Decibels::gainToDecibels (std::max (truePeak16x (out.left), truePeak16x (out.right)), -200.0f);
 }
 
-struct Ceiling : ::testing::TestWithParam<double>
+struct Case
+{
+    double rate;
+    int material;
+};
+
+struct Ceiling : ::testing::TestWithParam<Case>
 {
 };
 }
 
-TEST_P (Ceiling, NoSampleLeavesAboveItInAnyMode)
+TEST_P (Ceiling, TruePeakHoldsItInEveryMode)
 {
-    const double rate = GetParam();
+    // Two seconds of each: the limiter settles within the first few hundred milliseconds, and
+    // longer runs (measured up to 20 s) find no higher peak than these do by more than 0.01 dB.
+    const auto [rate, materialIndex] = GetParam();
+    const auto& material = materials[materialIndex];
     const float ceiling = std::pow (10.0f, ceilingDb / 20.0f);
-    for (const auto& material : materials)
+    const auto input = material.make ((int) (2.0 * rate), rate);
+    for (int mode = 0; mode < 6; ++mode)
     {
-        const auto input = material.make ((int) (4.0 * rate), rate);
-        for (int mode = 0; mode < 6; ++mode)
-        {
-            SCOPED_TRACE (std::string (material.name) + ", " + xelo::maximizerModeNames[mode].toStdString());
-            const auto out = limit (input, rate, mode);
-            EXPECT_LE (out.samplePeak, ceiling);
-            EXPECT_GT (out.reportedReduction, 2.0f); // it really was limiting
-        }
+        SCOPED_TRACE (std::string (material.name) + ", " + xelo::maximizerModeNames[mode].toStdString());
+        const auto out = limit (input, rate, mode);
+        EXPECT_LE (out.samplePeak, ceiling);
+        EXPECT_GT (out.reportedReduction, 2.0f); // it really was limiting
+        EXPECT_LE (ebur128TruePeakDb (out, rate), ceilingDb + 0.02f);
+        EXPECT_LE (longTruePeakDb (out), ceilingDb + 0.1f);
     }
 }
 
-TEST_P (Ceiling, TruePeakMeetsItInTheModesWithoutSaturation)
-{
-    // Read independently of the limiter's own detector, between the samples, at four times
-    // the rate. The saturating modes (Punch, Loud, Aggressive) add harmonics at the base rate
-    // that fold up to half the rate, where the detector is blind, so they are left out.
-    const double rate = GetParam();
-    for (const auto& material : materials)
-    {
-        const auto input = rolledOff (material.make ((int) (4.0 * rate), rate), rate);
-        for (const int mode : { 0, 3, 4 })
-        {
-            SCOPED_TRACE (std::string (material.name) + ", " + xelo::maximizerModeNames[mode].toStdString());
-            EXPECT_NEAR (truePeakDb (limit (input, rate, mode)), ceilingDb, 0.2f);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P (Rates, Ceiling, ::testing::Values (44100.0, 48000.0),
-                          [] (const auto& info) { return std::to_string ((int) info.param); });
+INSTANTIATE_TEST_SUITE_P (RatesAndMaterials, Ceiling,
+                          ::testing::Values (Case { 44100.0, 0 }, Case { 44100.0, 1 }, Case { 44100.0, 2 }, Case { 44100.0, 3 },
+                                             Case { 48000.0, 0 }, Case { 48000.0, 1 }, Case { 48000.0, 2 }, Case { 48000.0, 3 },
+                                             Case { 96000.0, 0 }, Case { 96000.0, 1 }, Case { 96000.0, 2 }, Case { 96000.0, 3 }),
+                          [] (const auto& info)
+                          { return materials[info.param.material].name + std::to_string ((int) info.param.rate); });

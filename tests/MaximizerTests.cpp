@@ -1,3 +1,4 @@
+#include "FrozenGainStage.h"
 #include "ProcessorTestSupport.h"
 
 #include "params/ParameterIds.h"
@@ -7,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -90,7 +92,8 @@ TEST (Maximizer, LatencyIsTheSameInEveryModeAndSwitchState)
         int lookAhead;
         int delay;
     };
-    for (const Case& c : { Case { 44100.0, 265, 270 }, Case { 48000.0, 288, 293 }, Case { 96000.0, 576, 581 } })
+    // The gain stage's look-ahead and five, then the true-peak stage's 115 samples.
+    for (const Case& c : { Case { 44100.0, 265, 385 }, Case { 48000.0, 288, 408 }, Case { 96000.0, 576, 696 } })
         for (int mode = 0; mode < xelo::Maximizer::modeCount; ++mode)
             for (bool on : { false, true })
                 for (bool truePeak : { false, true })
@@ -103,7 +106,7 @@ TEST (Maximizer, LatencyIsTheSameInEveryModeAndSwitchState)
                     EXPECT_EQ (m.lookAhead, c.lookAhead);
                     EXPECT_EQ (m.getLatency(), c.delay);
 
-                    // An impulse under the ceiling: delayed by exactly D and otherwise untouched.
+                    // An impulse under the ceiling: delayed by exactly the latency and otherwise untouched.
                     std::vector<float> left (2000, 0.0f), right (2000, 0.0f);
                     left[10] = 0.5f;
                     right[10] = -0.25f;
@@ -295,21 +298,27 @@ TEST (Maximizer, SwitchedOffItNeitherSaturatesNorLimitsAndTheGainReturnsToUnity)
     EXPECT_EQ (m.gainReductionDb.peek(), 0.0f);
 }
 
-TEST (Maximizer, ModeChangeWhileLimitingKeepsTheGainSteady)
+TEST (Maximizer, ModeAndTruePeakChangesWhileLimitingKeepTheGainSteady)
 {
     // A sustained 2 kHz tone 6 dB over the ceiling; every window spans whole periods, so
-    // the gain in use is constant and a mode change must not move it.
+    // the gain in use is constant and neither a mode change nor switching true peak (and with it
+    // the true-peak stage) must move it.
     xelo::Maximizer m;
     m.prepare (44100.0);
     const float c = ceilingGain();
     constexpr int segment = 8000;
-    const int modes[] { 0, 3, 4, 0, 4, 3 }; // the modes that leave the waveform as it is
-    const int d = 270;
+    struct Segment
+    {
+        int mode; // the modes that leave the waveform as it is
+        bool truePeak;
+    };
+    const Segment segments[] { { 0, true }, { 3, true }, { 4, false }, { 0, false }, { 4, true }, { 3, false }, { 0, true } };
+    const int d = m.getLatency();
 
     std::vector<float> input, output;
-    for (int s = 0; s < (int) std::size (modes); ++s)
+    for (int s = 0; s < (int) std::size (segments); ++s)
     {
-        apply (m, { ceilingDb, 100.0f, modes[s], true });
+        apply (m, { ceilingDb, 100.0f, segments[s].mode, segments[s].truePeak });
         std::vector<float> left (segment), right (segment);
         for (int i = 0; i < segment; ++i)
         {
@@ -334,6 +343,91 @@ TEST (Maximizer, ModeChangeWhileLimitingKeepsTheGainSteady)
     }
     EXPECT_LT (largestStep, 1e-3f);
     EXPECT_LE (maxAbs (output), c);
+}
+
+TEST (Maximizer, TruePeakStageFollowsTheLinkAndReturnsToAnExactDelay)
+{
+    // Left: a tone at 0.45 of the rate whose samples stay under the ceiling but whose waveform
+    // peaks 2 dB over it between them; right: a quiet tone. Then both switched off for a while.
+    constexpr double rate = 48000.0;
+    constexpr int held = 24000, released = 24000;
+    const float c = ceilingGain();
+    const int d = xelo::TruePeakGuard::latency;
+    std::vector<float> left (held + released), right (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = std::clamp (1.26f * c * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 0.45 * (double) i + 0.3), -c, c);
+        right[i] = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / rate);
+    }
+
+    struct Case
+    {
+        float link;
+        bool rightHeld;
+    };
+    for (const Case& k : { Case { 0.0f, false }, Case { 1.0f, true } })
+    {
+        SCOPED_TRACE (k.link);
+        xelo::TruePeakGuard guard;
+        guard.prepare (rate);
+        auto outLeft = left, outRight = right;
+        for (int start = 0; start < (int) left.size(); start += 500)
+        {
+            const bool holding = start < held;
+            guard.process (outLeft.data() + start, outRight.data() + start, 500, holding, holding, c, 0.99f, k.link);
+        }
+
+        const std::vector<float> settled (outLeft.begin() + 4000, outLeft.begin() + 8000);
+        EXPECT_LT (interpolatedPeak (settled, 0), c * 1.01f);
+        float lowestRightGain = 1.0f;
+        for (int i = 4000; i < held; ++i)
+            if (std::abs (right[(size_t) (i - d)]) > 0.05f)
+                lowestRightGain = std::min (lowestRightGain, outRight[(size_t) i] / right[(size_t) (i - d)]);
+        if (k.rightHeld)
+            EXPECT_LT (lowestRightGain, 0.9f);
+        else
+            EXPECT_EQ (lowestRightGain, 1.0f);
+
+        // Released, the gain comes all the way back to unity: the delayed input, bit for bit.
+        for (size_t i = held + 10000; i < left.size(); ++i)
+        {
+            ASSERT_EQ (outLeft[i], left[i - (size_t) d]) << i;
+            ASSERT_EQ (outRight[i], right[i - (size_t) d]) << i;
+        }
+    }
+}
+
+TEST (Maximizer, FourLanesComputeExactlyWhatEightDo)
+{
+    // Machines without eight-lane vectors run the four-lane loops: the same output, bit for bit,
+    // through every mode, link and quality, limiting hard with true peak on.
+    juce::Random random (44);
+    xelo::Maximizer wide, narrow;
+    narrow.detector.wide = narrow.guard.wide = false;
+    wide.prepare (48000.0);
+    narrow.prepare (48000.0);
+    for (int b = 0; b < 200; ++b)
+    {
+        if (b % 10 == 0)
+        {
+            const Settings s { -6.0f * random.nextFloat(), 20.0f + 300.0f * random.nextFloat(), random.nextInt (6), true,
+                               (float) (random.nextInt (3) * 50), random.nextInt (3) };
+            apply (wide, s);
+            apply (narrow, s);
+        }
+        const int n = 1 + random.nextInt (600);
+        std::vector<float> left ((size_t) n), right ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = 4.0f * random.nextFloat() - 2.0f;
+            right[(size_t) i] = 4.0f * random.nextFloat() - 2.0f;
+        }
+        auto narrowLeft = left, narrowRight = right;
+        wide.process (left.data(), right.data(), n, true);
+        narrow.process (narrowLeft.data(), narrowRight.data(), n, true);
+        ASSERT_EQ (left, narrowLeft) << "block " << b;
+        ASSERT_EQ (right, narrowRight) << "block " << b;
+    }
 }
 
 TEST (Maximizer, NeverExceedsTheCeilingOnRandomMaterialAcrossTheClockRebase)
@@ -477,7 +571,7 @@ TEST (Maximizer, InTheProcessorItEndsTheRoadUnderTheCeiling)
     processor.prepareToPlay (44100.0, 480);
 
     const auto& m = processor.maximizer;
-    EXPECT_EQ (m.getLatency(), 270);
+    EXPECT_EQ (m.getLatency(), 385);
     EXPECT_FLOAT_EQ (m.ceiling, std::pow (10.0f, processor.parameters.getRawParameterValue (xelo::id::maxCeiling)->load() / 20.0f));
     EXPECT_EQ (m.mode, 2);
     EXPECT_EQ (m.detector.phases, 8);
@@ -500,4 +594,65 @@ TEST (Maximizer, InTheProcessorItEndsTheRoadUnderTheCeiling)
         processor, 44100, 480, [&] (int, int) { return 1.5f * (random.nextFloat() - 0.5f); },
         [&] (int, float l, float r) { peak = std::max ({ peak, std::abs (l), std::abs (r) }); });
     EXPECT_GT (peak, 0.7f);
+}
+
+TEST (Maximizer, WithTruePeakOffTheOutputIsTheFrozenGainStageDelayedByTheTruePeakStage)
+{
+    // Loud random material in blocks of random length, every setting but true peak drawn anew
+    // every few blocks, at three rates: sample for sample what the gain stage computed before the
+    // true-peak stage existed, later by exactly that stage's delay. What is on its way when the
+    // limiter is switched on or the ceiling lowered is limited to the new ceiling as it leaves.
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        juce::Random random (2112);
+        xelo::Maximizer m;
+        xelo::test::FrozenGainStage frozen;
+        m.prepare (rate);
+        frozen.prepare (rate);
+        ASSERT_EQ (m.getLatency(), frozen.delay + xelo::TruePeakGuard::latency);
+
+        std::array<std::vector<float>, 2> onTheirWay;
+        onTheirWay.fill (std::vector<float> ((size_t) xelo::TruePeakGuard::latency, 0.0f));
+        bool on = true;
+        for (int b = 0; b < 600; ++b)
+        {
+            if (b % 9 == 0)
+            {
+                const float ceilingDb = -6.0f + 6.0f * random.nextFloat();
+                const float releaseMs = 1.0f + 999.0f * random.nextFloat() * random.nextFloat();
+                const int mode = random.nextInt (6);
+                const float linkPercent = (float) (random.nextInt (3) * 50);
+                m.setParameters (ceilingDb, releaseMs, mode, false, linkPercent, random.nextInt (3));
+                frozen.setParameters (ceilingDb, releaseMs, mode, linkPercent);
+                on = random.nextInt (8) != 0;
+            }
+            const int n = 1 + random.nextInt (700);
+            const float level = std::pow (10.0f, (-12.0f + 30.0f * random.nextFloat()) / 20.0f);
+            std::array<std::vector<float>, 2> signal { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+            for (int i = 0; i < n; ++i)
+            {
+                signal[0][(size_t) i] = level * (2.0f * random.nextFloat() - 1.0f);
+                signal[1][(size_t) i] = random.nextInt (4) == 0 ? signal[0][(size_t) i]
+                                                                 : level * (2.0f * random.nextFloat() - 1.0f);
+            }
+            auto reference = signal;
+            m.process (signal[0].data(), signal[1].data(), n, on);
+            frozen.process (reference[0].data(), reference[1].data(), n, on);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto& queue = onTheirWay[ch];
+                queue.insert (queue.end(), reference[(size_t) ch].begin(), reference[(size_t) ch].end());
+                for (int i = 0; i < n; ++i)
+                {
+                    float expected = queue[(size_t) i];
+                    if (on)
+                        expected = std::clamp (expected, -m.ceiling, m.ceiling);
+                    ASSERT_EQ (signal[(size_t) ch][(size_t) i], expected) << "block " << b << ", sample " << i;
+                }
+                queue.erase (queue.begin(), queue.begin() + n);
+            }
+        }
+    }
 }

@@ -192,6 +192,51 @@ TEST (TruePeakDetector, PhaseCountStaysInTheTable)
     EXPECT_EQ (r, 0.0f);
 }
 
+TEST (TruePeakDetector, BlocksReadWhatSamplesRead)
+{
+    // Runs of any length against one sample at a time, to the rounding of the sums, through
+    // redesigns to every phase count and through samples that are not numbers; runs four lanes
+    // wide exactly as eight wide.
+    juce::Random random (1770);
+    xelo::TruePeakDetector one, blocks, narrow;
+    narrow.wide = false;
+    std::vector<float> l, r, blockL, blockR, narrowL, narrowR;
+    for (int run = 0; run < 300; ++run)
+    {
+        if (run % 20 == 0)
+        {
+            const int phases = 1 + random.nextInt (16);
+            one.design (phases);
+            blocks.design (phases);
+            narrow.design (phases);
+        }
+        const int n = random.nextInt (4) == 0 ? 1 + random.nextInt (4) : 1 + random.nextInt (200);
+        l.resize ((size_t) n);
+        r.resize ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            l[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+            r[(size_t) i] = random.nextInt (300) == 0 ? std::numeric_limits<float>::quiet_NaN() : random.nextFloat();
+        }
+        blockL.resize ((size_t) n);
+        blockR.resize ((size_t) n);
+        blocks.processBlock (l.data(), r.data(), n, blockL.data(), blockR.data());
+        narrowL.resize ((size_t) n);
+        narrowR.resize ((size_t) n);
+        narrow.processBlock (l.data(), r.data(), n, narrowL.data(), narrowR.data());
+        ASSERT_EQ (narrowL, blockL) << "run " << run;
+        ASSERT_EQ (narrowR, blockR) << "run " << run;
+        for (int i = 0; i < n; ++i)
+        {
+            float peakL = 0.0f, peakR = 0.0f;
+            one.process (l[(size_t) i], r[(size_t) i], peakL, peakR);
+            ASSERT_NEAR (blockL[(size_t) i], peakL, 1.0e-6f) << "run " << run << ", sample " << i;
+            ASSERT_NEAR (blockR[(size_t) i], peakR, 1.0e-6f) << "run " << run << ", sample " << i;
+        }
+        ASSERT_EQ (blocks.position, one.position);
+    }
+}
+
 // One NaN or infinite sample must neither freeze the meter nor reach its published values.
 TEST (LoudnessMeter, NonFiniteSamplesDoNotStick)
 {

@@ -154,12 +154,12 @@ inline Stereo kickAndBass (int total, double rate, float peak, int seed = 5)
     return out;
 }
 
-// Largest magnitude of a signal read at four times its rate, interpolated with a Kaiser-windowed
-// sinc of 256 taps per phase (flat to within 0.01 dB up to about 0.48 of the rate): a true-peak
-// reading independent of the processor's own detector.
-inline float truePeak4x (const std::vector<float>& x)
+// Largest magnitude of a signal read at sixteen times its rate, interpolated with a
+// Kaiser-windowed sinc of 256 taps per phase (flat to within 0.01 dB up to about 0.48 of the
+// rate): a true-peak reading independent of the processor's own detector.
+inline float truePeak16x (const std::vector<float>& x)
 {
-    constexpr int factor = 4, half = 128;
+    constexpr int factor = 16, half = 128;
     static const auto taps = []
     {
         std::vector<std::vector<double>> phases (factor, std::vector<double> (2 * half));
@@ -198,10 +198,11 @@ inline float truePeak4x (const std::vector<float>& x)
         {
             const double* h = taps[(size_t) p].data();
             const float* window = x.data() + i - half + 1;
-            double sum = 0.0;
-            for (int k = 0; k < 2 * half; ++k)
-                sum += h[k] * window[k];
-            largest = std::max (largest, std::abs (sum));
+            double sums[4] {};
+            for (int k = 0; k < 2 * half; k += 4)
+                for (int j = 0; j < 4; ++j)
+                    sums[j] += h[k + j] * window[k + j];
+            largest = std::max (largest, std::abs (sums[0] + sums[1] + sums[2] + sums[3]));
         }
     return (float) largest;
 }

@@ -91,10 +91,11 @@ TEST (Processor, DryRingHoldsTheLongestDelayAtEveryRate)
 
 TEST (Processor, ReportsTheLatencyOfTheChainAtEveryRate)
 {
-    // Maximizer look-ahead + 5, the oversamplers (exciter 4, clipper 6, tape 4), the resonance FFT size.
-    const std::pair<double, int> cases[] = { { 44100.0, 270 + 14 + 2048 },
-                                             { 48000.0, 293 + 14 + 2048 },
-                                             { 96000.0, 581 + 14 + 4096 } };
+    // Maximizer look-ahead + 5 and its true-peak stage's 115, the oversamplers (exciter 4, clipper 6,
+    // tape 4), the resonance FFT size.
+    const std::pair<double, int> cases[] = { { 44100.0, 270 + 115 + 14 + 2048 },
+                                             { 48000.0, 293 + 115 + 14 + 2048 },
+                                             { 96000.0, 581 + 115 + 14 + 4096 } };
     for (const auto& [rate, expected] : cases)
     {
         XeloMasterProcessor processor;

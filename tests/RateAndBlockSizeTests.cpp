@@ -7,8 +7,9 @@ using namespace xelo::test;
 
 namespace
 {
-// The chain's delay worked out from its parts: the limiter's look-ahead and five, the three
-// oversamplers as the framework reports them once initialised, and the resonance FFT length.
+// The chain's delay worked out from its parts: the limiter's look-ahead and five, its true-peak
+// stage's 115 samples, the three oversamplers as the framework reports them once initialised, and
+// the resonance FFT length.
 int expectedLatency (double rate, int subBlock)
 {
     const int lookAhead = std::max (8, (int) std::lround (0.006 * rate));
@@ -21,7 +22,7 @@ int expectedLatency (double rate, int subBlock)
         return (int) std::lround (oversampler.getLatencyInSamples());
     };
     const int fftSize = rate <= 50000.0 ? 2048 : rate <= 100000.0 ? 4096 : 8192;
-    return lookAhead + 5 + oversamplerLatency (1) + oversamplerLatency (2) + oversamplerLatency (1) + fftSize;
+    return lookAhead + 5 + 115 + oversamplerLatency (1) + oversamplerLatency (2) + oversamplerLatency (1) + fftSize;
 }
 
 // Device block sizes; 0 stands for a size that changes on every call, up to the prepared one.

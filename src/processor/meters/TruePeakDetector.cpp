@@ -36,8 +36,109 @@ void TruePeakDetector::design (int phaseCount) noexcept
     for (int p = 0; p < P; ++p)
         for (int k = 0; k < taps; ++k)
             interleaved[k][p] = coefficients[p][k];
+    for (int q = 0; q < maxPhases / 2; ++q)
+        for (int k = 0; k < pairs; ++k)
+        {
+            const bool used = q < (P + 1) / 2;
+            const float newer = used ? coefficients[q][k] : 0.0f, older = used ? coefficients[q][taps - 1 - k] : 0.0f;
+            pairSum[q][k] = newer + older;
+            pairDifference[q][k] = newer - older;
+        }
 
     phases = P;
+}
+
+namespace
+{
+// The largest reading of the phases for each of `count` samples (and up to a vector's width past),
+// x[0] the first of them. A phase and its mirror image read (S + D) / 2 and (S - D) / 2, with S
+// and D their sums over the sums and the differences of the sample pairs x[-k], x[k - 11]; the
+// larger magnitude is (|S| + |D|) / 2.
+template <typename Lanes>
+__attribute__ ((always_inline)) inline void readingsIn (const TruePeakDetector& d, const float* x, int count,
+                                                        float* out) noexcept
+{
+    constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+    constexpr int pairs = TruePeakDetector::pairs;
+    const int pairCount = (d.phases + 1) / 2;
+    for (int t = 0; t < count; t += width)
+    {
+        Lanes u[pairs], v[pairs], newer, older;
+        for (int k = 0; k < pairs; ++k)
+        {
+            loadLanes (newer, x + t - k);
+            loadLanes (older, x + t - (TruePeakDetector::taps - 1) + k);
+            u[k] = newer + older;
+            v[k] = newer - older;
+        }
+        const Lanes zero {};
+        Lanes largest {};
+        for (int q = 0; q < pairCount; ++q)
+        {
+            Lanes sum {}, difference {};
+            for (int k = 0; k < pairs; ++k)
+            {
+                sum += d.pairSum[q][k] * u[k];
+                difference += d.pairDifference[q][k] * v[k];
+            }
+            const Lanes reading = 0.5f * ((sum < zero ? -sum : sum) + (difference < zero ? -difference : difference));
+            largest = reading > largest ? reading : largest;
+        }
+        storeLanes (out + t, largest);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__ ((target ("avx2"))) void readingsWide (const TruePeakDetector& d, const float* x, int count,
+                                                     float* out) noexcept
+{
+    readingsIn<FloatOct> (d, x, count, out);
+}
+#endif
+
+void readings (const TruePeakDetector& d, const float* x, int count, float* out) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (d.wide)
+        return readingsWide (d, x, count, out);
+#endif
+    readingsIn<FloatQuad> (d, x, count, out);
+}
+}
+
+void TruePeakDetector::processBlock (const float* l, const float* r, int n, float* peakL, float* peakR) noexcept
+{
+    constexpr int span = 64;
+    const float* const in[2] { l, r };
+    float* const out[2] { peakL, peakR };
+    for (int start = 0; start < n; start += span)
+    {
+        const int count = std::min (span, n - start);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // The eleven samples before the run, oldest first, then the run itself.
+            float x[taps - 1 + span + 8];
+            for (int i = 0; i < taps - 1; ++i)
+                x[i] = history[ch][position + 1 + i];
+            std::copy (in[ch] + start, in[ch] + start + count, x + taps - 1);
+            std::fill (x + taps - 1 + count, x + taps - 1 + count + 8, 0.0f);
+
+            float peaks[span + 8];
+            readings (*this, x + taps - 1, count, peaks);
+            std::copy (peaks, peaks + count, out[ch] + start);
+            if (phases < 1)
+                std::fill (out[ch] + start, out[ch] + start + count, 0.0f);
+        }
+
+        // The history as `count` calls of process leave it: the newest twelve samples, each twice.
+        for (int i = std::max (0, count - taps); i < count; ++i)
+        {
+            const int slot = (position + i) % taps;
+            history[0][slot] = history[0][slot + taps] = l[start + i];
+            history[1][slot] = history[1][slot + taps] = r[start + i];
+        }
+        position = (position + count) % taps;
+    }
 }
 
 void TruePeakDetector::reset() noexcept

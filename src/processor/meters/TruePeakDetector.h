@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/FloatQuad.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -20,6 +22,15 @@ struct TruePeakDetector
     static constexpr int lanes = (int) Lanes::SIMDNumElements;
     static_assert (maxPhases % lanes == 0, "whole groups of phases");
     alignas (32) float interleaved[taps][maxPhases] {};
+    // Phase p and phase (phases - 1 - p) use the same taps in reverse order, so the two together
+    // come from the sums and the differences of sample pairs: the sums and differences of the
+    // taps of the first half, for runs of samples at a time.
+    static constexpr int pairs = taps / 2;
+    float pairSum[maxPhases / 2][pairs] {};
+    float pairDifference[maxPhases / 2][pairs] {};
+    // Runs of eight samples at a time where the processor has them, else four: both compute
+    // exactly the same, and only a processor with wideLanes may run the eight.
+    bool wide = wideLanes;
     float history[2][2 * taps] {}; // each sample stored twice so the newest 12 lie side by side
     int position = 0;
     int phases = 0;
@@ -31,6 +42,10 @@ struct TruePeakDetector
 
     // Clears the history; the design stays.
     void reset() noexcept;
+
+    // What `n` calls of process give (to the rounding of a different order of sums), four samples
+    // at a time and a phase and its mirror image together.
+    void processBlock (const float* l, const float* r, int n, float* peakL, float* peakR) noexcept;
 
     void process (float l, float r, float& peakL, float& peakR) noexcept
     {

@@ -1,5 +1,8 @@
 #include "processor/modules/Maximizer.h"
 
+#include "processor/dsp/FloatQuad.h"
+#include "processor/dsp/StereoLink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,11 +42,6 @@ int nextSlot (int i, int size) noexcept
 {
     return i + 1 >= size ? 0 : i + 1;
 }
-
-float gainTarget (float peak, float ceiling) noexcept
-{
-    return peak > ceiling ? ceiling / peak : 1.0f;
-}
 }
 
 void Maximizer::GainPath::prepare (int maxLookAhead)
@@ -70,6 +68,93 @@ void Maximizer::GainPath::setWindow (int newWindow, int maxLookAhead)
     std::fill (gainDelayRing.begin(), gainDelayRing.end(), g0);
     averageSum = (double) window * (double) g0;
     averagePosition = delayPosition = head = tail = 0;
+}
+
+void Maximizer::GainPath::run (const float* target, float* gain, int n, float releaseCoeff, float slowReleaseCoeff,
+                               float holdCoeff, bool slowStage) noexcept
+{
+    // The state in locals, so that the stores into the rings need not be read back.
+    float* const values = queueValues.data();
+    int* const stamps = queueStamps.data();
+    float* const average = averageRing.data();
+    float* const delayed = gainDelayRing.data();
+    int front = head, back = tail, now = clock, averageAt = averagePosition, delayAt = delayPosition;
+    double sum = averageSum, fast = fastGain, slow = slowGain;
+    const double release = releaseCoeff;
+
+    for (int t = 0; t < n; ++t)
+    {
+        const float g = target[t];
+
+        // Window minimum: the queue stays ascending, so its head is the smallest live target.
+        while (front != back)
+        {
+            const int before = (back == 0 ? capacity : back) - 1;
+            if (values[before] < g)
+                break;
+            back = before;
+        }
+        values[back] = g;
+        stamps[back] = now;
+        back = nextSlot (back, capacity);
+
+        // Stamps rise by one a sample and a new window empties the queue, so at most the oldest
+        // entry expires now: a select, not a loop.
+        const bool expired = front != back && stamps[front] <= now - window;
+        front = expired ? nextSlot (front, capacity) : front;
+        ++now;
+
+        const double minimum = values[front];
+
+        // An attack takes the minimum, a release moves towards it: the release never goes below
+        // the minimum when it rises, nor reaches it when it falls, so the smaller of the two is
+        // the one to take, without a branch on what is a coin toss on dense material.
+        fast = std::min (minimum, minimum + release * (fast - minimum));
+
+        float smoothed;
+        if (slowStage)
+        {
+            const double h = fast < slow ? holdCoeff : slowReleaseCoeff;
+            slow = fast + h * (slow - fast);
+            smoothed = (float) (std::isnan (fast) ? slow : std::min (fast, slow));
+        }
+        else
+        {
+            slow = fast;
+            smoothed = (float) fast;
+        }
+
+        sum += (double) smoothed - (double) average[averageAt];
+        average[averageAt] = smoothed;
+        averageAt = nextSlot (averageAt, window);
+        float a = std::min ((float) (sum / window), 1.0f);
+
+        if (gainDelay > 0)
+        {
+            delayed[delayAt] = a;
+            delayAt = nextSlot (delayAt, gainDelay + 1);
+            a = delayed[delayAt];
+        }
+        gain[t] = a;
+    }
+
+    head = front;
+    tail = back;
+    clock = now;
+    averagePosition = averageAt;
+    delayPosition = delayAt;
+    averageSum = sum;
+    fastGain = fast;
+    slowGain = slow;
+}
+
+bool Maximizer::GainPath::sameStateAs (const GainPath& other) const noexcept
+{
+    return fastGain == other.fastGain && slowGain == other.slowGain && averageSum == other.averageSum
+           && head == other.head && tail == other.tail && clock == other.clock && window == other.window
+           && averagePosition == other.averagePosition && delayPosition == other.delayPosition
+           && averageRing == other.averageRing && gainDelayRing == other.gainDelayRing
+           && queueValues == other.queueValues && queueStamps == other.queueStamps;
 }
 
 void Maximizer::GainPath::rebaseClock() noexcept
@@ -104,6 +189,10 @@ void Maximizer::prepare (double newSampleRate)
     applyMode (mode);
 
     detector.reset();
+    for (auto& x : saturated)
+        std::fill (std::begin (x), std::end (x), 0.0f);
+    pathsAlike = true;
+    guard.prepare (sampleRate);
     gainReductionDb.reset();
 }
 
@@ -170,136 +259,133 @@ void Maximizer::process (float* left, float* right, int n, bool on) noexcept
         return;
     }
 
-    const int ringSize = delay + 1;
-    const int m = std::clamp (mode, 0, modeCount - 1);
-    const bool saturating = on && saturationTop[m] > 0.0f;
-    const float top = saturationTop[m] * ceiling;
-    const float knee = saturationKnee[m] * top;
-    const bool slowStage = hasSlowStage (m);
-    const float c = ceiling;
+    // With the link full both channels get the same targets, so paths that start alike stay
+    // alike: the first runs for both and the second takes its state at the end.
+    const bool linked = link >= 0.999f;
+    const bool inStep = linked && pathsAlike;
 
     // The reduction is monotonic in the gain, so the block's largest comes from its smallest gain.
     float lowestGain = 1.0f;
+    const int longestRun = std::min (runLength, delay);
+    for (int start = 0; start < n; start += longestRun)
+        processRun (left + start, right + start, std::min (longestRun, n - start), on, inStep, lowestGain);
 
-    for (int t = 0; t < n; ++t)
-    {
-        float x[2] { left[t], right[t] };
-        if (saturating)
-        {
-            x[0] = saturate (x[0], knee, top);
-            x[1] = saturate (x[1], knee, top);
-        }
+    if (inStep)
+        paths[1] = paths[0];
+    else
+        pathsAlike = linked && paths[0].sameStateAs (paths[1]);
 
-        float interpolated[2] { 0.0f, 0.0f };
-        detector.process (x[0], x[1], interpolated[0], interpolated[1]);
-
-        const int w = writePosition;
-        delayLeft[(size_t) w] = x[0];
-        delayRight[(size_t) w] = x[1];
-
-        // The detector's own delay is between five and six samples; the sample peak is taken six back.
-        int peakSlot = w + delay - 5;
-        if (peakSlot >= ringSize)
-            peakSlot -= ringSize;
-        float peak[2] { std::abs (delayLeft[(size_t) peakSlot]), std::abs (delayRight[(size_t) peakSlot]) };
-        if (truePeak)
-            for (int ch = 0; ch < 2; ++ch)
-                if (interpolated[ch] > peak[ch])
-                    peak[ch] = interpolated[ch];
-
-        float target[2] { 1.0f, 1.0f };
-        if (on)
-        {
-            target[0] = gainTarget (peak[0], c);
-            target[1] = gainTarget (peak[1], c);
-            const float gmin = std::min (target[0], target[1]);
-            if (gmin < 1.0f)
-            {
-                if (link >= 0.999f)
-                {
-                    target[0] = target[1] = gmin;
-                }
-                else if (link > 0.001f)
-                {
-                    const float shared = std::pow (gmin, link);
-                    target[0] = shared * std::pow (target[0], 1.0f - link);
-                    target[1] = shared * std::pow (target[1], 1.0f - link);
-                }
-            }
-        }
-
-        const int q = nextSlot (w, ringSize);
-        float* const outputs[2] { left, right };
-        const float delayed[2] { delayLeft[(size_t) q], delayRight[(size_t) q] };
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& p = paths[ch];
-            const float g = target[ch];
-
-            // Window minimum: the queue stays ascending, so its head is the smallest live target.
-            while (p.head != p.tail)
-            {
-                const int before = (p.tail == 0 ? p.capacity : p.tail) - 1;
-                if (p.queueValues[(size_t) before] < g)
-                    break;
-                p.tail = before;
-            }
-            p.queueValues[(size_t) p.tail] = g;
-            p.queueStamps[(size_t) p.tail] = p.clock;
-            p.tail = nextSlot (p.tail, p.capacity);
-
-            while (p.head != p.tail && p.queueStamps[(size_t) p.head] <= p.clock - p.window)
-                p.head = nextSlot (p.head, p.capacity);
-            ++p.clock;
-
-            const double minimum = p.queueValues[(size_t) p.head];
-
-            if (minimum < p.fastGain)
-                p.fastGain = minimum;
-            else
-                p.fastGain = minimum + (double) releaseCoeff * (p.fastGain - minimum);
-
-            float gain;
-            if (slowStage)
-            {
-                const double h = p.fastGain < p.slowGain ? holdCoeff : slowReleaseCoeff;
-                p.slowGain = p.fastGain + h * (p.slowGain - p.fastGain);
-                gain = (float) (std::isnan (p.fastGain) ? p.slowGain : std::min (p.fastGain, p.slowGain));
-            }
-            else
-            {
-                p.slowGain = p.fastGain;
-                gain = (float) p.fastGain;
-            }
-
-            p.averageSum += (double) gain - (double) p.averageRing[(size_t) p.averagePosition];
-            p.averageRing[(size_t) p.averagePosition] = gain;
-            p.averagePosition = nextSlot (p.averagePosition, p.window);
-            float a = std::min ((float) (p.averageSum / p.window), 1.0f);
-
-            if (p.gainDelay > 0)
-            {
-                p.gainDelayRing[(size_t) p.delayPosition] = a;
-                p.delayPosition = nextSlot (p.delayPosition, p.gainDelay + 1);
-                a = p.gainDelayRing[(size_t) p.delayPosition];
-            }
-
-            float y = delayed[ch] * a;
-            if (on)
-                y = limitToCeiling (y, c);
-            outputs[ch][t] = y;
-
-            lowestGain = a > 0.0f ? std::min (lowestGain, a) : 0.0f;
-        }
-
-        writePosition = q;
-    }
+    // What the true-peak stage takes off shows as well, where it takes off more.
+    guard.process (left, right, n, on && truePeak, on, ceiling, releaseCoeff, link);
+    lowestGain = std::min (lowestGain, guard.lowestGain());
 
     const float blockReduction = lowestGain > 0.0f ? -std::max (20.0f * std::log10 (lowestGain), -60.0f) : 60.0f;
     gainReductionDb.raise (blockReduction);
 
     for (auto& path : paths)
         path.rebaseClock();
+}
+
+void Maximizer::processRun (float* left, float* right, int n, bool on, bool inStep, float& lowestGain) noexcept
+{
+    const int ringSize = delay + 1;
+    const int m = std::clamp (mode, 0, modeCount - 1);
+    const bool saturating = on && saturationTop[m] > 0.0f;
+    const float top = saturationTop[m] * ceiling;
+    const float knee = saturationKnee[m] * top;
+    const float c = ceiling;
+    float* const channels[2] { left, right };
+
+    // The saturated samples follow the six before them: the sample peak of each is taken six
+    // back, where the detector's own delay of five to six samples puts its reading.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* x = saturated[ch] + peakOffset;
+        for (int t = 0; t < n; ++t)
+            x[t] = saturating ? saturate (channels[ch][t], knee, top) : channels[ch][t];
+    }
+    detector.processBlock (saturated[0] + peakOffset, saturated[1] + peakOffset, n, interpolated[0], interpolated[1]);
+
+    // Targets, four samples at a time, each computed as one sample at a time computes it.
+    const FloatQuad ceilingQuad = splatQuad (c), one = splatQuad (1.0f);
+    for (int t = 0; t < n; t += 4)
+    {
+        FloatQuad target[2] { one, one };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            FloatQuad peak = absQuad (loadQuad (saturated[ch] + t));
+            if (truePeak)
+                peak = maxQuad (loadQuad (interpolated[ch] + t), peak);
+            if (on)
+                target[ch] = peak > ceilingQuad ? ceilingQuad / peak : one;
+        }
+        if (link >= 0.999f)
+            target[0] = target[1] = target[1] < target[0] ? target[1] : target[0];
+        storeQuad (targets[0] + t, target[0]);
+        storeQuad (targets[1] + t, target[1]);
+    }
+    if (on && link < 0.999f && link > 0.001f)
+        linkTargets (targets[0], targets[1], n, link);
+
+    const bool slowStage = hasSlowStage (m);
+    paths[0].run (targets[0], gains[0], n, releaseCoeff, slowReleaseCoeff, holdCoeff, slowStage);
+    if (! inStep)
+        paths[1].run (targets[1], gains[1], n, releaseCoeff, slowReleaseCoeff, holdCoeff, slowStage);
+    const float* const applied[2] { gains[0], inStep ? gains[0] : gains[1] };
+
+    // The run is never longer than the delay, so every slot it reads (the sample stored D ago)
+    // is read before the run writes it again: all the reads, then all the writes.
+    float* const lines[2] { delayLeft.data(), delayRight.data() };
+    const int readFrom = nextSlot (writePosition, ringSize);
+    const int firstPart = std::min (n, ringSize - readFrom);
+    const int writeFirstPart = std::min (n, ringSize - writePosition);
+    const FloatQuad bottom = -ceilingQuad;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* out = channels[ch];
+        std::copy (lines[ch] + readFrom, lines[ch] + readFrom + firstPart, out);
+        std::copy (lines[ch], lines[ch] + n - firstPart, out + firstPart);
+        const float* x = saturated[ch] + peakOffset;
+        std::copy (x, x + writeFirstPart, lines[ch] + writePosition);
+        std::copy (x + writeFirstPart, x + n, lines[ch]);
+
+        const float* a = applied[ch];
+        int t = 0;
+        for (; t + 4 <= n; t += 4)
+        {
+            FloatQuad y = loadQuad (out + t) * loadQuad (a + t);
+            if (on)
+            {
+                // The final limit; something that is not a number would pass a clamp, so it becomes silence.
+                y = y == y ? y : FloatQuad {};
+                y = y < bottom ? bottom : (ceilingQuad < y ? ceilingQuad : y);
+            }
+            storeQuad (out + t, y);
+        }
+        for (; t < n; ++t)
+        {
+            const float y = out[t] * a[t];
+            out[t] = on ? limitToCeiling (y, c) : y;
+        }
+    }
+    writePosition = (writePosition + n) % ringSize;
+
+    // The smallest gain, or 0 once any gain was not above 0.
+    FloatQuad lowest = splatQuad (lowestGain);
+    for (const float* a : applied)
+        for (int t = 0; t + 4 <= n; t += 4)
+        {
+            const FloatQuad g = loadQuad (a + t);
+            const FloatQuad counted = g > FloatQuad {} ? g : FloatQuad {};
+            lowest = counted < lowest ? counted : lowest;
+        }
+    float lowestOfRun = std::min ({ lowest[0], lowest[1], lowest[2], lowest[3] });
+    for (const float* a : applied)
+        for (int t = n & ~3; t < n; ++t)
+            lowestOfRun = a[t] > 0.0f ? std::min (lowestOfRun, a[t]) : 0.0f;
+    lowestGain = lowestOfRun;
+
+    for (auto& x : saturated)
+        std::copy (x + n, x + n + peakOffset, x);
 }
 }

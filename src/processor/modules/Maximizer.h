@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/dsp/TruePeakGuard.h"
 #include "processor/meters/ActivityMeter.h"
 #include "processor/meters/TruePeakDetector.h"
 
@@ -40,6 +41,10 @@ public:
         void setWindow (int newWindow, int maxLookAhead);
         // Drops the clock back once it is large, keeping every expiry decision the same.
         void rebaseClock() noexcept;
+        // The gains for n targets, one sample at a time.
+        void run (const float* target, float* gain, int n, float releaseCoeff, float slowReleaseCoeff, float holdCoeff,
+                  bool slowStage) noexcept;
+        bool sameStateAs (const GainPath& other) const noexcept;
     };
 
     Maximizer();
@@ -54,7 +59,8 @@ public:
 
     void process (float* left, float* right, int n, bool on) noexcept;
 
-    int getLatency() const noexcept { return delay; }
+    // The gain stage's look-ahead and the true-peak stage after it, in every mode and switch state.
+    int getLatency() const noexcept { return delay + TruePeakGuard::latency; }
 
     static constexpr int modeCount = 6;
     static constexpr int rebaseThreshold = 1 << 30;
@@ -67,6 +73,7 @@ public:
     int writePosition = 0;
     GainPath paths[2];
     TruePeakDetector detector;
+    TruePeakGuard guard;
     float ceiling = 0.89f;
     float releaseCoeff = 0.999f;
     float slowReleaseCoeff = 0.9999f;
@@ -77,6 +84,17 @@ public:
     bool truePeak = true;
 
 private:
+    static constexpr int runLength = 128;
+    static constexpr int peakOffset = 6;
+
     void processUnprepared (float* left, float* right, int n, bool on) noexcept;
+    void processRun (float* left, float* right, int n, bool on, bool inStep, float& lowestGain) noexcept;
+
+    // While the link is full, the two gain paths hold the same state (see process).
+    bool pathsAlike = true;
+    float saturated[2][peakOffset + runLength] {};
+    float interpolated[2][runLength] {};
+    float targets[2][runLength] {};
+    float gains[2][runLength] {};
 };
 }
