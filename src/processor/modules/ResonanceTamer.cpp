@@ -152,6 +152,20 @@ void ResonanceTamer::process (float* left, float* right, int n, bool on)
         if (on && ! active)
             activate();
 
+        if (! active)
+        {
+            // Resting, the module is its delay: a straight run to where the ring wraps at most,
+            // each sample swapped with the one it held, and the output ring cleared behind.
+            const int count = std::min (n - t, size - position);
+            std::swap_ranges (left + t, left + t + count, inL + position);
+            std::swap_ranges (right + t, right + t + count, inR + position);
+            std::fill (outL + position, outL + position + count, 0.0f);
+            std::fill (outR + position, outR + position + count, 0.0f);
+            position = (position + count) & mask;
+            t += count - 1;
+            continue;
+        }
+
         const int p = position;
         const float xL = inL[p];
         inL[p] = left[t];
