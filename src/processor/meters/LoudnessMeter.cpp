@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace xelo
 {
@@ -19,6 +21,33 @@ float loudnessOf (double meanEnergy) noexcept
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+// The summed energy of both channels over n samples, four at a time. Only inputs near the float
+// limit overflow the weighting: their samples add nothing.
+double energyOf (const float* left, const float* right, int n) noexcept
+{
+    using simd::Double4;
+    constexpr double largest = std::numeric_limits<double>::max();
+    Double4 sum {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        simd::Float4 l, r;
+        std::memcpy (&l, left + i, sizeof (l));
+        std::memcpy (&r, right + i, sizeof (r));
+        const Double4 dl = simd::toDoubles (l), dr = simd::toDoubles (r);
+        const Double4 energy = dl * dl + dr * dr;
+        sum += energy <= largest ? energy : Double4 {};
+    }
+    double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    for (; i < n; ++i)
+    {
+        const double energy = (double) left[i] * left[i] + (double) right[i] * right[i];
+        if (energy <= largest)
+            total += energy;
+    }
+    return total;
 }
 }
 
@@ -82,56 +111,69 @@ void LoudnessMeter::process (const float* left, const float* right, int n) noexc
     if ((resetRequested.exchange (0) & 1) != 0)
         clearMeasurement();
 
-    auto kernel = [&] { measure (left, right, n); };
-    simd::run (kernel);
+    float peak = truePeak.load();
+    for (int start = 0; start < n; start += runLength)
+    {
+        const int count = std::min (runLength, n - start);
+        float x[2][runLength], peaks[2][runLength];
+        auto screen = [&] { screenRun (left + start, right + start, count, x[0], x[1]); };
+        simd::run (screen);
+        detector.processBlock (x[0], x[1], count, peaks[0], peaks[1]);
+        auto kernel = [&] { peak = measure (x[0], x[1], peaks[0], peaks[1], count, peak); };
+        simd::run (kernel);
+    }
+    truePeak.store (peak);
+}
+
+void LoudnessMeter::screenRun (const float* left, const float* right, int n, float* l, float* r) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = finiteOrZero (left[i]);
+        r[i] = finiteOrZero (right[i]);
+    }
 }
 
 // The shelf and the high-pass of both channels run as a two-step wavefront in one vector: while
 // the shelf takes sample i, the high-pass takes what the shelf gave for sample i - 1, so neither
-// waits on the other; the first shelf step and the last high-pass step of a call run alone.
-void LoudnessMeter::measure (const float* left, const float* right, int n) noexcept
+// waits on the other; the first shelf step and the last high-pass step of a run go alone. The
+// energies are then summed a stretch of the gating block at a time.
+float LoudnessMeter::measure (const float* left, const float* right, const float* peakL, const float* peakR,
+                              int n, float peak) noexcept
 {
-    if (n <= 0)
-        return;
+    // Only inputs near the float limit take an interpolated reading past it.
+    for (int i = 0; i < n; ++i)
+    {
+        const float samplePeak = std::max (finiteOrZero (peakL[i]), finiteOrZero (peakR[i]));
+        peak = samplePeak > peak ? samplePeak : peak;
+    }
 
     using simd::Float2;
-    float peak = truePeak.load();
-    const auto sample = [&] (int i)
-    {
-        const Float2 x { finiteOrZero (left[i]), finiteOrZero (right[i]) };
-        float peakL = 0.0f, peakR = 0.0f;
-        detector.process (x[0], x[1], peakL, peakR);
-        const float samplePeak = std::max (peakL, peakR);
-        if (samplePeak > peak && std::isfinite (samplePeak))
-            peak = samplePeak;
-        return x;
-    };
-    const auto addEnergy = [this] (Float2 y)
-    {
-        const double energy = (double) y[0] * y[0] + (double) y[1] * y[1];
-        if (std::isfinite (energy)) // only inputs near the float limit overflow the weighting
-            blockEnergy += energy;
-
-        if (++blockSamples >= blockLength)
-            completeBlock();
-    };
-
-    const Float2 first = sample (0);
-    Float2 shelved { filters[0].process (first[0]), filters[1].process (first[1]) };
-
+    float weighted[2][runLength];
+    Float2 shelved { filters[0].process (left[0]), filters[1].process (right[0]) };
     BiquadLanes<4> weighting; // shelf left, shelf right, high-pass left, high-pass right
     weighting.take (filters[0], filters[1], filters[2], filters[3]);
     for (int i = 1; i < n; ++i)
     {
-        const Float2 x = sample (i);
-        const auto y = weighting.process (simd::Float4 { x[0], x[1], shelved[0], shelved[1] });
+        const auto y = weighting.process (simd::Float4 { left[i], right[i], shelved[0], shelved[1] });
         shelved = Float2 { y[0], y[1] };
-        addEnergy (Float2 { y[2], y[3] }); // sample i - 1
+        weighted[0][i - 1] = y[2];
+        weighted[1][i - 1] = y[3];
     }
     weighting.handBack (filters[0], filters[1], filters[2], filters[3]);
-    addEnergy (Float2 { filters[2].process (shelved[0]), filters[3].process (shelved[1]) });
+    weighted[0][n - 1] = filters[2].process (shelved[0]);
+    weighted[1][n - 1] = filters[3].process (shelved[1]);
 
-    truePeak.store (peak);
+    for (int i = 0; i < n;)
+    {
+        const int stretch = std::min (n - i, blockLength - blockSamples);
+        blockEnergy += energyOf (weighted[0] + i, weighted[1] + i, stretch);
+        blockSamples += stretch;
+        i += stretch;
+        if (blockSamples >= blockLength)
+            completeBlock();
+    }
+    return peak;
 }
 
 void LoudnessMeter::completeBlock() noexcept

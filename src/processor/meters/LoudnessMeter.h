@@ -45,7 +45,10 @@ public:
 
 private:
     void clearMeasurement() noexcept;
-    void measure (const float* left, const float* right, int n) noexcept;
+    static constexpr int runLength = 128;
+    static void screenRun (const float* left, const float* right, int n, float* l, float* r) noexcept;
+    float measure (const float* left, const float* right, const float* peakL, const float* peakR, int n,
+                   float peak) noexcept;
     void completeBlock() noexcept;
     float integratedLoudness() const noexcept;
 };
