@@ -2,6 +2,7 @@
 #include "processor/dsp/Crossover3.h"
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/SectionChain.h"
+#include "processor/dsp/TwoStepBiquadLanes.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -164,6 +165,44 @@ TEST (BiquadSection, FiltersAsItsCoefficientsDescribe)
         }
         EXPECT_NEAR (10.0 * std::log10 (out / in), section.coeffs.magnitudeDb (c.probe, fs), 0.02) << (int) c.type;
     }
+}
+
+TEST (TwoStepBiquadLanes, FiltersAsOneSampleAtATime)
+{
+    // Four different sections, a low one near the unit circle among them, two samples a step
+    // against one at a time: only the rounding of the regrouped sums may differ, through a
+    // hand-back in the middle.
+    const double fs = 48000.0;
+    BiquadSection one[4], two[4];
+    one[0].coeffs.make (EqType::highShelf, fs, 1500.0, 0.7, 4.0);
+    one[1].coeffs.make (EqType::lowCut, fs, 20.0, 0.5, 0.0);
+    one[2].coeffs.make (EqType::bell, fs, 60.0, 4.0, -9.0);
+    one[3].coeffs.make (EqType::highCut, fs, 18000.0, 0.7, 0.0);
+    for (int i = 0; i < 4; ++i)
+        two[i].coeffs = one[i].coeffs;
+
+    juce::Random random (38);
+    double largestError = 0.0;
+    for (int run = 0; run < 2; ++run)
+    {
+        xelo::TwoStepBiquadLanes lanes;
+        lanes.take (two[0], two[1], two[2], two[3]);
+        for (int n = 0; n < 24000; n += 2)
+        {
+            xelo::simd::Float4 x[2], y[2];
+            for (auto& v : x)
+                for (int i = 0; i < 4; ++i)
+                    v[i] = 2.0f * random.nextFloat() - 1.0f;
+            lanes.process (x[0], x[1], y[0], y[1]);
+            for (int k = 0; k < 2; ++k)
+                for (int i = 0; i < 4; ++i)
+                    largestError = std::max (largestError, (double) std::abs (y[k][i] - one[i].process (x[k][i])));
+        }
+        lanes.handBack (two[0], two[1], two[2], two[3]);
+    }
+    EXPECT_LT (largestError, 1.0e-6);
+    EXPECT_NEAR (two[1].z1, one[1].z1, 1.0e-9);
+    EXPECT_NEAR (two[2].z2, one[2].z2, 1.0e-9);
 }
 
 namespace

@@ -1,6 +1,6 @@
 #include "processor/meters/LoudnessMeter.h"
 
-#include "processor/dsp/BiquadLanes.h"
+#include "processor/dsp/TwoStepBiquadLanes.h"
 
 #include <algorithm>
 #include <iterator>
@@ -23,31 +23,53 @@ float finiteOrZero (float x) noexcept
     return std::isfinite (x) ? x : 0.0f;
 }
 
-// The summed energy of both channels over n samples, four at a time. Only inputs near the float
-// limit overflow the weighting: their samples add nothing.
-double energyOf (const float* left, const float* right, int n) noexcept
+// The summed energy of n samples of both channels side by side, two samples at a time. Only
+// inputs near the float limit overflow the weighting: their samples add nothing.
+double energyOf (const float* samples, int n) noexcept
 {
     using simd::Double4;
     constexpr double largest = std::numeric_limits<double>::max();
     Double4 sum {};
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + 2 <= n; i += 2)
     {
-        simd::Float4 l, r;
-        std::memcpy (&l, left + i, sizeof (l));
-        std::memcpy (&r, right + i, sizeof (r));
-        const Double4 dl = simd::toDoubles (l), dr = simd::toDoubles (r);
-        const Double4 energy = dl * dl + dr * dr;
-        sum += energy <= largest ? energy : Double4 {};
+        simd::Float4 x;
+        std::memcpy (&x, samples + 2 * i, sizeof (x));
+        const Double4 d = simd::toDoubles (x);
+        const Double4 squares = d * d;
+        const Double4 energies = squares + __builtin_shufflevector (squares, squares, 1, 0, 3, 2);
+        sum += energies <= largest ? squares : Double4 {};
     }
     double total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    for (; i < n; ++i)
+    if (i < n)
     {
-        const double energy = (double) left[i] * left[i] + (double) right[i] * right[i];
+        const double energy = (double) samples[2 * i] * samples[2 * i] + (double) samples[2 * i + 1] * samples[2 * i + 1];
         if (energy <= largest)
             total += energy;
     }
     return total;
+}
+
+// The largest of start and the finite readings.
+float largestReading (const float* readings, int n, float start) noexcept
+{
+    using simd::Float8;
+    constexpr float largest = std::numeric_limits<float>::max();
+    Float8 most = simd::broadcast (start);
+    int i = 0;
+    for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+    {
+        const Float8 x = simd::load (readings + i);
+        const Float8 finite = simd::abs (x) <= largest ? x : Float8 {};
+        most = finite > most ? finite : most;
+    }
+    float result = simd::largestLane (most, start);
+    for (; i < n; ++i)
+    {
+        const float x = finiteOrZero (readings[i]);
+        result = x > result ? x : result;
+    }
+    return result;
 }
 }
 
@@ -134,40 +156,52 @@ void LoudnessMeter::screenRun (const float* left, const float* right, int n, flo
     }
 }
 
-// The shelf and the high-pass of both channels run as a two-step wavefront in one vector: while
-// the shelf takes sample i, the high-pass takes what the shelf gave for sample i - 1, so neither
-// waits on the other; the first shelf step and the last high-pass step of a run go alone. The
-// energies are then summed a stretch of the gating block at a time.
+// The shelf and the high-pass of both channels run as a wavefront in one vector, two samples a
+// step: while the shelf takes samples i and i + 1, the high-pass takes what the shelf gave for
+// i - 2 and i - 1 in the step before, so neither waits on the other. The first shelf steps and
+// the last high-pass steps of a run, and an odd last sample, go one at a time. The energies are
+// then summed a stretch of the gating block at a time.
 float LoudnessMeter::measure (const float* left, const float* right, const float* peakL, const float* peakR,
                               int n, float peak) noexcept
 {
-    // Only inputs near the float limit take an interpolated reading past it.
-    for (int i = 0; i < n; ++i)
-    {
-        const float samplePeak = std::max (finiteOrZero (peakL[i]), finiteOrZero (peakR[i]));
-        peak = samplePeak > peak ? samplePeak : peak;
-    }
+    peak = largestReading (peakL, n, largestReading (peakR, n, peak));
 
-    using simd::Float2;
-    float weighted[2][runLength];
-    Float2 shelved { filters[0].process (left[0]), filters[1].process (right[0]) };
-    BiquadLanes<4> weighting; // shelf left, shelf right, high-pass left, high-pass right
-    weighting.take (filters[0], filters[1], filters[2], filters[3]);
-    for (int i = 1; i < n; ++i)
+    using simd::Float4;
+    float weighted[2 * runLength]; // left and right side by side
+    const auto highPassAlone = [&] (int i, float shelvedLeft, float shelvedRight)
     {
-        const auto y = weighting.process (simd::Float4 { left[i], right[i], shelved[0], shelved[1] });
-        shelved = Float2 { y[0], y[1] };
-        weighted[0][i - 1] = y[2];
-        weighted[1][i - 1] = y[3];
+        weighted[2 * i] = filters[2].process (shelvedLeft);
+        weighted[2 * i + 1] = filters[3].process (shelvedRight);
+    };
+
+    const int paired = n & ~1;
+    if (paired > 0)
+    {
+        Float4 before { filters[0].process (left[0]), filters[1].process (right[0]) };
+        Float4 last { filters[0].process (left[1]), filters[1].process (right[1]) };
+        TwoStepBiquadLanes weighting; // shelf left, shelf right, high-pass left, high-pass right
+        weighting.take (filters[0], filters[1], filters[2], filters[3]);
+        for (int i = 2; i < paired; i += 2)
+        {
+            Float4 y0, y1;
+            weighting.process (Float4 { left[i], right[i], before[0], before[1] },
+                               Float4 { left[i + 1], right[i + 1], last[0], last[1] }, y0, y1);
+            std::memcpy (weighted + 2 * (i - 2), &y0[2], 2 * sizeof (float));
+            std::memcpy (weighted + 2 * (i - 1), &y1[2], 2 * sizeof (float));
+            before = y0;
+            last = y1;
+        }
+        weighting.handBack (filters[0], filters[1], filters[2], filters[3]);
+        highPassAlone (paired - 2, before[0], before[1]);
+        highPassAlone (paired - 1, last[0], last[1]);
     }
-    weighting.handBack (filters[0], filters[1], filters[2], filters[3]);
-    weighted[0][n - 1] = filters[2].process (shelved[0]);
-    weighted[1][n - 1] = filters[3].process (shelved[1]);
+    if (paired < n)
+        highPassAlone (n - 1, filters[0].process (left[n - 1]), filters[1].process (right[n - 1]));
 
     for (int i = 0; i < n;)
     {
         const int stretch = std::min (n - i, blockLength - blockSamples);
-        blockEnergy += energyOf (weighted[0] + i, weighted[1] + i, stretch);
+        blockEnergy += energyOf (weighted + 2 * i, stretch);
         blockSamples += stretch;
         i += stretch;
         if (blockSamples >= blockLength)
