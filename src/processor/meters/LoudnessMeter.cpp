@@ -186,8 +186,9 @@ float LoudnessMeter::measure (const float* left, const float* right, const float
             Float4 y0, y1;
             weighting.process (Float4 { left[i], right[i], before[0], before[1] },
                                Float4 { left[i + 1], right[i + 1], last[0], last[1] }, y0, y1);
-            std::memcpy (weighted + 2 * (i - 2), &y0[2], 2 * sizeof (float));
-            std::memcpy (weighted + 2 * (i - 1), &y1[2], 2 * sizeof (float));
+            const simd::Float2 out0 = __builtin_shufflevector (y0, y0, 2, 3), out1 = __builtin_shufflevector (y1, y1, 2, 3);
+            std::memcpy (weighted + 2 * (i - 2), &out0, sizeof (out0));
+            std::memcpy (weighted + 2 * (i - 1), &out1, sizeof (out1));
             before = y0;
             last = y1;
         }
