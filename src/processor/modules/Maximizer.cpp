@@ -70,8 +70,8 @@ void Maximizer::GainPath::setWindow (int newWindow, int maxLookAhead)
     averagePosition = delayPosition = head = tail = 0;
 }
 
-void Maximizer::GainPath::run (const float* target, float* gain, int n, float releaseCoeff, float slowReleaseCoeff,
-                               float holdCoeff, bool slowStage) noexcept
+void Maximizer::GainPath::run (const float* target, float* gain, int n, float fastRelease, float slowRelease, float hold,
+                               bool slowStage) noexcept
 {
     // The state in locals, so that the stores into the rings need not be read back.
     float* const values = queueValues.data();
@@ -80,7 +80,7 @@ void Maximizer::GainPath::run (const float* target, float* gain, int n, float re
     float* const delayed = gainDelayRing.data();
     int front = head, back = tail, now = clock, averageAt = averagePosition, delayAt = delayPosition;
     double sum = averageSum, fast = fastGain, slow = slowGain;
-    const double release = releaseCoeff;
+    const double release = fastRelease;
 
     for (int t = 0; t < n; ++t)
     {
@@ -114,7 +114,7 @@ void Maximizer::GainPath::run (const float* target, float* gain, int n, float re
         float smoothed;
         if (slowStage)
         {
-            const double h = fast < slow ? holdCoeff : slowReleaseCoeff;
+            const double h = fast < slow ? hold : slowRelease;
             slow = fast + h * (slow - fast);
             smoothed = (float) (std::isnan (fast) ? slow : std::min (fast, slow));
         }

@@ -42,7 +42,7 @@ public:
         // Drops the clock back once it is large, keeping every expiry decision the same.
         void rebaseClock() noexcept;
         // The gains for n targets, one sample at a time.
-        void run (const float* target, float* gain, int n, float releaseCoeff, float slowReleaseCoeff, float holdCoeff,
+        void run (const float* target, float* gain, int n, float fastRelease, float slowRelease, float hold,
                   bool slowStage) noexcept;
         bool sameStateAs (const GainPath& other) const noexcept;
     };
