@@ -13,7 +13,9 @@
 
 // The editor's 33 ms timer tick and a full repaint of its 1300 x 800 window into an image, with
 // the Equaliser page open and the meters moving: what the message thread spends per frame.
-// Together they should stay far below the frame (under 5 ms on one core).
+// Together they should stay far below the frame (under 5 ms on one core). The window keeps its
+// last frame and draws again only what was repainted since; the afresh row draws all of it, as
+// on the first frame and after a resize.
 namespace
 {
 constexpr double rate = 44100.0;
@@ -34,6 +36,8 @@ public:
             right[i] = random.nextFloat() * 0.5f - 0.25f;
         }
         editor = std::make_unique<xelo::XeloMasterEditor> (processor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
         if (page == xelo::XeloMasterEditor::balancePage)
         {
             editor->balanceButton.onClick();
@@ -74,13 +78,22 @@ public:
 
     void tick() { static_cast<juce::Timer&> (*editor).timerCallback(); }
 
+    // The whole window, as the standalone's window paints the editor inside it.
     void paint()
+    {
+        juce::Graphics g (image);
+        window.paintEntireComponent (g, false);
+    }
+
+    // The editor drawn from nothing, as on its first frame or after a resize.
+    void paintAfresh()
     {
         juce::Graphics g (image);
         editor->paintEntireComponent (g, false);
     }
 
     xelo::XeloMasterProcessor processor;
+    juce::Component window;
     std::unique_ptr<xelo::XeloMasterEditor> editor;
     juce::Image image { juce::Image::ARGB, 1300, 800, true, juce::SoftwareImageType() };
 
@@ -113,7 +126,7 @@ void tick (benchmark::State& state)
     }
 }
 
-void frame (benchmark::State& state)
+void frame (benchmark::State& state, bool afresh)
 {
     Session session;
     for (auto _ : state)
@@ -122,7 +135,10 @@ void frame (benchmark::State& state)
         session.audioBetweenTicks();
         session.tick();
         state.ResumeTiming();
-        session.paint();
+        if (afresh)
+            session.paintAfresh();
+        else
+            session.paint();
     }
 }
 
@@ -220,7 +236,8 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::RegisterBenchmark ("editor/tick", tick)->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark ("editor/frame_1300x800", frame)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/frame_1300x800", frame, false)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("editor/frame_1300x800_afresh", frame, true)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame", tickAndFrame, xelo::module::equalizer)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/low_end", tickAndFrame, xelo::module::lowEnd)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("editor/tick_and_frame/resonance", tickAndFrame, xelo::module::resonance)->Unit (benchmark::kMillisecond);

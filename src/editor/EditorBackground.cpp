@@ -29,7 +29,11 @@ void XeloMasterEditor::paint (juce::Graphics& g)
         cached.addTransform (juce::AffineTransform::scale (scale));
         paintFixedBackground (cached);
     }
-    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+    // Only what the clip shows: the framework would otherwise go over every line of the image.
+    const auto shown = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (background.getBounds());
+    if (! shown.isEmpty())
+        g.drawImageTransformed (background.getClippedImage (shown),
+                                juce::AffineTransform::translation ((float) shown.getX(), (float) shown.getY()).scaled (1.0f / scale));
 
     // The signal line, the captions over it and the selection marker follow the order and the
     // selection.

@@ -120,7 +120,7 @@ void XeloMasterEditor::fastTick()
     if (auto* value = processor.parameters.getRawParameterValue (id::maxCeiling))
         ceiling = value->load();
     maximizerPage->grHistory.push (outputLevel, reduction, ceiling);
-    maximizerPage->repaint (maximizerPage->stripBounds());
+    maximizerPage->repaint (maximizerPage->readoutArea);
 
     const int targetId = targetBox.getSelectedId();
     const int target = targetId < 2 ? 0 : targetId - 1;

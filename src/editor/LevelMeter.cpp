@@ -1,5 +1,6 @@
 #include "editor/LevelMeter.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 
 #include <algorithm>
@@ -63,28 +64,31 @@ void LevelMeter::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const int captionHeight = std::min (h, 16);
     const int numberHeight = std::min (h - captionHeight, 18);
+    const auto top = (float) (captionHeight + 2);
+    const auto barsHeight = (float) std::max (h - captionHeight - numberHeight - 4, 0);
+    const float barWidth = std::max ((float) std::max (w - 8, 0) - 4.0f, 0.0f) / 2.0f;
+    const float xs[2] { 4.0f, barWidth + 8.0f };
 
-    g.setColour (theme::textDim);
-    g.setFont (theme::font (11.0f, true));
-    g.drawText (label, 0, 0, w, captionHeight, juce::Justification::centred, true);
+    // The caption, the number and the two bars lie apart, so the fixed parts go first.
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        g.setColour (theme::textDim);
+        g.setFont (theme::font (11.0f, true));
+        g.drawText (label, 0, 0, w, captionHeight, juce::Justification::centred, true);
+
+        g.setColour (theme::panelHi);
+        for (const float x : xs)
+            g.fillRoundedRectangle ({ x, top, barWidth, barsHeight }, 2.0f);
+    });
 
     g.setColour (isHot (maxPeak) ? theme::hot : theme::text);
     g.setFont (theme::font (12.0f, true));
     g.drawText (maxPeakText(), 0, h - numberHeight, w, numberHeight,
                 juce::Justification::centred, true);
 
-    const auto top = (float) (captionHeight + 2);
-    const auto barsHeight = (float) std::max (h - captionHeight - numberHeight - 4, 0);
-    const float barWidth = std::max ((float) std::max (w - 8, 0) - 4.0f, 0.0f) / 2.0f;
-    const float xs[2] { 4.0f, barWidth + 8.0f };
     const juce::ColourGradient gradient (theme::hot, 0.0f, top, theme::accent, 0.0f, top + barsHeight, false);
-
     for (int c = 0; c < 2; ++c)
     {
         const juce::Rectangle<float> bar (xs[c], top, barWidth, barsHeight);
-        g.setColour (theme::panelHi);
-        g.fillRoundedRectangle (bar, 2.0f);
-
         g.setGradientFill (gradient);
         g.fillRect (bar.withTop (bar.getBottom() - barFraction (level[c]) * barsHeight));
 

@@ -1,5 +1,6 @@
 #include "editor/LoudnessPanel.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 
 #include <algorithm>
@@ -40,29 +41,37 @@ std::array<LoudnessPanel::Row, 5> LoudnessPanel::rows() const
 void LoudnessPanel::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    g.setColour (theme::panelHi);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
-
+    const auto shown = rows();
     juce::Rectangle<int> area (8, 6, std::max (w - 16, 0), std::max (h - 12, 0));
+    const auto title = area.removeFromTop (16);
+    std::array<juce::Rectangle<int>, std::tuple_size_v<decltype (shown)>> rowAreas;
+    for (size_t k = 0; k < shown.size(); ++k)
+        rowAreas[k] = area.removeFromTop (shown[k].large ? 30 : 20);
+    const auto footer = area.removeFromBottom (14);
 
-    g.setColour (theme::textDim);
-    g.setFont (theme::font (11.0f, true));
-    g.drawText ("OUTPUT LOUDNESS", area.removeFromTop (16), juce::Justification::centredLeft, true);
+    // Captions on the left and values on the right never meet, so the fixed parts go first.
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        g.setColour (theme::panelHi);
+        g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
 
-    for (const auto& row : rows())
-    {
-        const auto r = area.removeFromTop (row.large ? 30 : 20);
         g.setColour (theme::textDim);
+        g.setFont (theme::font (11.0f, true));
+        g.drawText ("OUTPUT LOUDNESS", title, juce::Justification::centredLeft, true);
+
         g.setFont (theme::font (11.5f, false));
-        g.drawText (row.caption, r, juce::Justification::centredLeft, true);
+        for (size_t k = 0; k < shown.size(); ++k)
+            g.drawText (shown[k].caption, rowAreas[k], juce::Justification::centredLeft, true);
 
-        g.setColour (row.colour);
-        g.setFont (theme::font (row.large ? 22.0f : 14.0f, true));
-        g.drawText (row.value, r, juce::Justification::centredRight, true);
+        g.setColour (theme::textDim.withAlpha ((juce::uint8) 0xB2));
+        g.setFont (theme::font (10.0f, false));
+        g.drawText ("LUFS  |  click to reset", footer, juce::Justification::centred, true);
+    });
+
+    for (size_t k = 0; k < shown.size(); ++k)
+    {
+        g.setColour (shown[k].colour);
+        g.setFont (theme::font (shown[k].large ? 22.0f : 14.0f, true));
+        g.drawText (shown[k].value, rowAreas[k], juce::Justification::centredRight, true);
     }
-
-    g.setColour (theme::textDim.withAlpha ((juce::uint8) 0xB2));
-    g.setFont (theme::font (10.0f, false));
-    g.drawText ("LUFS  |  click to reset", area.removeFromBottom (14), juce::Justification::centred, true);
 }
 } // namespace xelo

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "assistant/TechnoProfiles.h"
+#include "editor/FrameCache.h"
 #include "pages/BalancePanel.h"
 #include "pages/ClipperPanel.h"
 #include "pages/DynamicsPanel.h"
@@ -34,6 +35,9 @@ XeloMasterEditor::XeloMasterEditor (XeloMasterProcessor& p)
     setWantsKeyboardFocus (true);
     // The background covers the whole window: nothing behind it needs painting.
     setOpaque (true);
+    // The timer repaints a few meters and displays thirty times a second; the window around them
+    // is copied from the last frame instead of drawn again.
+    setCachedComponentImage (new FrameCache (*this));
 
     buildControls();
 

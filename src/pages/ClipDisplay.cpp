@@ -1,5 +1,6 @@
 #include "pages/ClipDisplay.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "processor/PluginProcessor.h"
@@ -38,7 +39,7 @@ void ClipDisplay::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h });
+    FrameCache::paintUnderlay (*this, 0, [&] { qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h }); });
 
     const float W = std::max (w - 24.0f, 0.0f), H = std::max (h - 20.0f, 0.0f);
     const float s = std::min (0.45f * W, H);

@@ -38,7 +38,7 @@ void ClipperPanel::refresh()
     d.writeIndex = (d.writeIndex + 1) % ClipDisplay::length;
     d.heldPeak = std::max (v, 0.9f * d.heldPeak);
     d.repaint();
-    repaint (stripBounds());
+    repaint (readoutArea);
 }
 
 void ClipperPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
@@ -57,19 +57,21 @@ void ClipperPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip
     driveKnob.setBounds (sx + 18, sy + ch + 14, atLeast0 (g - 8), atLeast0 (H2 - 8));
     clipAtKnob.setBounds (sx + g + 20, sy + ch + 26, atLeast0 (c - 12), atLeast0 (H2 - 32));
     softnessKnob.setBounds (sx + g + c + 20, sy + ch + 26, atLeast0 (std::min (A - g - c, 130) - 12), atLeast0 (H2 - 32));
+
+    const int rw = std::min (W, 180);
+    readoutArea = { sx + W - rw + 24, sy + ch + 16, atLeast0 (rw - 20), atLeast0 (H2 - 12) };
 }
 
 void ClipperPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const int sx = strip.getX(), sy = strip.getY();
     const int W = std::max (strip.getWidth() - 28, 0), H = std::max (strip.getHeight() - 20, 0);
-    const int ch = std::min (H, 18), H2 = H - ch;
+    const int ch = std::min (H, 18);
 
     drawSectionLabel (g, { sx + 14, sy + 10, W, ch }, "4x oversampled clipper (before the limiter)", colour);
 
-    const int rw = std::min (W, 180);
-    const int rx = sx + W - rw + 24, rcw = std::max (rw - 20, 0);
-    int y = sy + ch + 16, left = std::max (H2 - 12, 0);
+    const int rx = readoutArea.getX(), rcw = readoutArea.getWidth();
+    int y = readoutArea.getY(), left = readoutArea.getHeight();
 
     const int labelHeight = std::min (left, 16);
     g.setColour (theme::textDim);

@@ -21,6 +21,7 @@ public:
     Knob driveKnob;
     Knob clipAtKnob;
     Knob softnessKnob;
+    juce::Rectangle<int> readoutArea; // the right-hand column of the strip, set by layout
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ClipperPanel)

@@ -1,5 +1,6 @@
 #include "pages/CompDisplay.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/PlotPair.h"
@@ -26,7 +27,7 @@ void CompDisplay::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h });
+    FrameCache::paintUnderlay (*this, 0, [&] { qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h }); });
 
     const auto plots = PlotPair::within (w, h);
     const float y2 = plots.boxTop, bh = plots.boxHeight, bottom = plots.boxBottom();

@@ -1,5 +1,6 @@
 #include "pages/CrossoverDisplay.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
@@ -119,13 +120,14 @@ void CrossoverDisplay::paint (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
-
     const auto area = plot();
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        qv::hw::drawPocket (g, getLocalBounds().toFloat());
+        if (! area.isEmpty())
+            axis::drawFrequencyGrid (g, area);
+    });
     if (area.isEmpty())
         return;
-
-    axis::drawFrequencyGrid (g, area);
 
     g.setColour (colour.withAlpha ((juce::uint8) 0x2e));
     g.fillPath (analyzer.createPath (area, -90.0f, 0.0f, true));

@@ -1,5 +1,6 @@
 #include "pages/EqDisplay.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
@@ -224,10 +225,12 @@ void EqDisplay::paint (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
     const auto area = plot();
-    axis::drawFrequencyGrid (g, area);
-    paintLevelLines (g, area);
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        qv::hw::drawPocket (g, getLocalBounds().toFloat());
+        axis::drawFrequencyGrid (g, area);
+        paintLevelLines (g, area);
+    });
 
     if (! hasArea (area))
         return;

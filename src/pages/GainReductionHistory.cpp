@@ -1,5 +1,6 @@
 #include "pages/GainReductionHistory.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 
@@ -29,7 +30,7 @@ void GainReductionHistory::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h });
+    FrameCache::paintUnderlay (*this, 0, [&] { qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h }); });
 
     // The right-hand 30 px of the plot hold the level labels.
     const float left = 10.0f, top = 8.0f;

@@ -1,5 +1,6 @@
 #include "pages/LowEndDisplay.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/BrennLink.h"
 #include "kit/HardwareKit.h"
@@ -253,7 +254,7 @@ void LowEndDisplay::paint (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
+    FrameCache::paintUnderlay (*this, 0, [&] { qv::hw::drawPocket (g, getLocalBounds().toFloat()); });
     paintPlot (g, plot());
     paintColumn (g);
 }

@@ -2,6 +2,7 @@
 
 #include "assistant/BandLevels.h"
 #include "assistant/MatchCurve.h"
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
@@ -86,25 +87,26 @@ void MatchDisplay::paint (juce::Graphics& g)
     if (w <= 0 || h <= 0)
         return;
 
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
-
     const auto plot = axis::plotArea (getLocalBounds());
     const float right = plot.getRight();
-    axis::drawFrequencyGrid (g, plot);
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        qv::hw::drawPocket (g, getLocalBounds().toFloat());
+        axis::drawFrequencyGrid (g, plot);
 
-    g.setFont (theme::font (10.5f, false));
-    for (const int db : { -12, -6, 0, 6, 12 })
-    {
-        const float y = yForLevel ((float) db, plot);
-        if (right > plot.getX())
+        g.setFont (theme::font (10.5f, false));
+        for (const int db : { -12, -6, 0, 6, 12 })
         {
-            g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x73));
-            g.fillRect (plot.getX(), (float) std::lround (y), right - plot.getX(), 1.0f);
+            const float y = yForLevel ((float) db, plot);
+            if (right > plot.getX())
+            {
+                g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x73));
+                g.fillRect (plot.getX(), (float) std::lround (y), right - plot.getX(), 1.0f);
+            }
+            g.setColour (theme::textDim);
+            g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (right - 26.0f, y - 7.0f, 24.0f, 14.0f),
+                        juce::Justification::centredRight, true);
         }
-        g.setColour (theme::textDim);
-        g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (right - 26.0f, y - 7.0f, 24.0f, 14.0f),
-                    juce::Justification::centredRight, true);
-    }
+    });
 
     const bool reference = processor.hasMatchReference, track = processor.hasMatchSource;
     if (reference)

@@ -88,20 +88,19 @@ void MaximizerPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> str
     y += m2 + std::min (left - m2, 10);
     left = H2 - (y - (sy + ch + 10));
     truePeakToggle.setBounds (bx + 8, y, atLeast0 (b - 28), std::min (left, 28));
+
+    readoutArea = { sx + W - std::min (W, 120) + 24, sy + ch + 14, std::max (std::min (W, 120), 20) - 20, atLeast0 (H2 - 8) };
 }
 
 void MaximizerPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const int sx = strip.getX(), sy = strip.getY();
     const int W = std::max (strip.getWidth() - 28, 0), H = std::max (strip.getHeight() - 20, 0);
-    const int ch = std::min (H, 16), H2 = H - ch;
+    const int ch = std::min (H, 16);
 
     drawSectionLabel (g, { sx + 14, sy + 10, W, ch }, "Lookahead brick-wall limiter", colour);
 
-    const int cw = std::max (std::min (W, 120), 20) - 20;
-    const int cx = sx + W - std::min (W, 120) + 24;
-    const int y0 = sy + ch + 14;
-    const int cH = std::max (H2 - 8, 0);
+    const int cx = readoutArea.getX(), y0 = readoutArea.getY(), cw = readoutArea.getWidth(), cH = readoutArea.getHeight();
     const int labelHeight = std::min (cH, 16);
     g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, true));

@@ -28,6 +28,7 @@ public:
     ChoiceBox qualityBox;
     Toggle truePeakToggle;
     float heldReduction = 0.0f; // dB, written by the editor's timer
+    juce::Rectangle<int> readoutArea; // the strip's meter and number, set by layout
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MaximizerPanel)

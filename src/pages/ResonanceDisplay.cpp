@@ -1,5 +1,6 @@
 #include "pages/ResonanceDisplay.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
@@ -37,8 +38,6 @@ void ResonanceDisplay::paint (juce::Graphics& g)
         return;
 
     const auto& colour = theme::moduleColours[module::resonance];
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
-
     const auto plot = axis::plotArea (getLocalBounds());
     const float right = plot.getRight();
     auto depthY = [&] (float reductionDb) { return plot.getY() + reductionDb / fullDepthDb * plot.getHeight(); };
@@ -51,10 +50,12 @@ void ResonanceDisplay::paint (juce::Graphics& g)
     // Crossed knobs still mark the same range.
     const float start = axis::xForFrequency (std::min (from, to), plot);
     const float end = axis::xForFrequency (std::max (from, to), plot);
-    g.setColour (colour.withAlpha ((juce::uint8) 0x12));
-    g.fillRect (start, plot.getY(), end - start, plot.getHeight());
-
-    axis::drawFrequencyGrid (g, plot);
+    FrameCache::paintUnderlay (*this, FrameCache::keyOf (start, end), [&] {
+        qv::hw::drawPocket (g, getLocalBounds().toFloat());
+        g.setColour (colour.withAlpha ((juce::uint8) 0x12));
+        g.fillRect (start, plot.getY(), end - start, plot.getHeight());
+        axis::drawFrequencyGrid (g, plot);
+    });
 
     g.setColour (colour.withAlpha ((juce::uint8) 0x29));
     g.fillPath (analyzer.createPath (plot, -90.0f, 0.0f, true));

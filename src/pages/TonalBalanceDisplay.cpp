@@ -2,6 +2,7 @@
 
 #include "assistant/ReferenceCurve.h"
 #include "assistant/TechnoProfiles.h"
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
@@ -90,8 +91,6 @@ void TonalBalanceDisplay::paint (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
-
     const auto W = (float) std::max (getWidth() - 20, 0), H = (float) std::max (getHeight() - 16, 0);
     const float S = std::min (0.32f * W, 250.0f);
     const float P = (W - S) - std::min (W - S, 10.0f);
@@ -99,30 +98,33 @@ void TonalBalanceDisplay::paint (juce::Graphics& g)
     const float R = plot.getRight(), B = plot.getBottom();
     auto yFor = [&] (float db) { return B - (db + shownRangeDb) * H / (2.0f * shownRangeDb); };
 
-    axis::drawFrequencyGrid (g, plot);
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        qv::hw::drawPocket (g, getLocalBounds().toFloat());
+        axis::drawFrequencyGrid (g, plot);
 
-    g.setColour (theme::good.withAlpha ((juce::uint8) 0x29));
-    g.fillRect (plot.getX(), yFor (toleranceDb), P, yFor (-toleranceDb) - yFor (toleranceDb));
-    if (P > 0.0f)
-    {
-        g.setColour (theme::good.withAlpha ((juce::uint8) 0xB2));
-        for (const float edge : { toleranceDb, -toleranceDb })
-            g.fillRect (plot.getX(), (float) std::lround (yFor (edge)), P, 1.0f);
-    }
-
-    g.setFont (theme::font (10.5f, false));
-    for (const int db : { -12, -6, 0, 6, 12 })
-    {
-        const float y = yFor ((float) db);
+        g.setColour (theme::good.withAlpha ((juce::uint8) 0x29));
+        g.fillRect (plot.getX(), yFor (toleranceDb), P, yFor (-toleranceDb) - yFor (toleranceDb));
         if (P > 0.0f)
         {
-            g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x66));
-            g.fillRect (plot.getX(), (float) std::lround (y), P, 1.0f);
+            g.setColour (theme::good.withAlpha ((juce::uint8) 0xB2));
+            for (const float edge : { toleranceDb, -toleranceDb })
+                g.fillRect (plot.getX(), (float) std::lround (yFor (edge)), P, 1.0f);
         }
-        g.setColour (theme::textDim);
-        g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (R - 26.0f, y - 7.0f, 24.0f, 14.0f),
-                    juce::Justification::centredRight, true);
-    }
+
+        g.setFont (theme::font (10.5f, false));
+        for (const int db : { -12, -6, 0, 6, 12 })
+        {
+            const float y = yFor ((float) db);
+            if (P > 0.0f)
+            {
+                g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x66));
+                g.fillRect (plot.getX(), (float) std::lround (y), P, 1.0f);
+            }
+            g.setColour (theme::textDim);
+            g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (R - 26.0f, y - 7.0f, 24.0f, 14.0f),
+                        juce::Justification::centredRight, true);
+        }
+    });
 
     const auto deviation = deviations();
     if (hasLevels)

@@ -1,5 +1,6 @@
 #include "pages/Vectorscope.h"
 
+#include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "processor/PluginProcessor.h"
@@ -53,23 +54,24 @@ void Vectorscope::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     if (w <= 0 || h <= 0)
         return;
-    qv::hw::drawPocket (g, getLocalBounds().toFloat());
-
     const auto [cx, cy, r] = disc();
-    const float diagonalX = r * std::sin (0.785f), diagonalY = r * std::cos (0.785f);
+    FrameCache::paintUnderlay (*this, 0, [&, cx = cx, cy = cy, r = r] {
+        qv::hw::drawPocket (g, getLocalBounds().toFloat());
 
-    g.setColour (theme::outline);
-    juce::Path arc;
-    arc.addCentredArc (cx, cy, r, r, 0.0f, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
-    g.strokePath (arc, juce::PathStrokeType (1.0f));
-    g.drawLine (cx, cy, cx - diagonalX, cy - diagonalY, 1.0f);
-    g.drawLine (cx, cy, cx, cy - r, 1.0f);
-    g.drawLine (cx, cy, cx + diagonalX, cy - diagonalY, 1.0f);
+        const float diagonalX = r * std::sin (0.785f), diagonalY = r * std::cos (0.785f);
+        g.setColour (theme::outline);
+        juce::Path arc;
+        arc.addCentredArc (cx, cy, r, r, 0.0f, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+        g.strokePath (arc, juce::PathStrokeType (1.0f));
+        g.drawLine (cx, cy, cx - diagonalX, cy - diagonalY, 1.0f);
+        g.drawLine (cx, cy, cx, cy - r, 1.0f);
+        g.drawLine (cx, cy, cx + diagonalX, cy - diagonalY, 1.0f);
 
-    g.setColour (theme::textDim);
-    g.setFont (theme::font (10.5f, false));
-    g.drawText ("L", juce::Rectangle<float> (cx - 0.74f * r - 14.0f, cy - 0.74f * r - 16.0f, 14.0f, 12.0f), juce::Justification::centred);
-    g.drawText ("R", juce::Rectangle<float> (cx + 0.74f * r, cy - 0.74f * r - 16.0f, 14.0f, 12.0f), juce::Justification::centred);
+        g.setColour (theme::textDim);
+        g.setFont (theme::font (10.5f, false));
+        g.drawText ("L", juce::Rectangle<float> (cx - 0.74f * r - 14.0f, cy - 0.74f * r - 16.0f, 14.0f, 12.0f), juce::Justification::centred);
+        g.drawText ("R", juce::Rectangle<float> (cx + 0.74f * r, cy - 0.74f * r - 16.0f, 14.0f, 12.0f), juce::Justification::centred);
+    });
 
     // The loudest sample reaches 70 % of the radius; quiet material is blown up 4 times at most.
     float peak = 1.0e-4f;

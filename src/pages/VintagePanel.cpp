@@ -52,7 +52,7 @@ void VintagePanel::refresh()
     d.history[(size_t) d.writeIndex] = v;
     d.writeIndex = (d.writeIndex + 1) % CompDisplay::length;
     d.repaint();
-    repaint (stripBounds());
+    repaint (meterArea);
 }
 
 void VintagePanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
