@@ -1,5 +1,6 @@
 #include "processor/dsp/HalfBandOversampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace xelo
@@ -161,119 +162,231 @@ void HalfBandOversampler::reset() noexcept
 namespace
 {
 template <int Shared, bool HasLast>
-void upsample (PathLanes& lanes, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+struct Layout
 {
-    for (int i = 0; i < n; ++i)
-    {
-        Float4 x { inL[i], inR[i], inL[i], inR[i] };
-        const Float2 even = lanes.run<Shared, HasLast> (x);
-        outL[2 * i] = even[0];
-        outR[2 * i] = even[1];
-        outL[2 * i + 1] = x[2];
-        outR[2 * i + 1] = x[3];
-    }
+    static constexpr int shared = Shared;
+    static constexpr bool hasLast = HasLast;
+};
+
+// The layouts the maximum-quality designs give have their own loops, with the states in registers.
+template <typename Body>
+void withUpLayout (const PathLanes& lanes, Body&& body) noexcept
+{
+    if (lanes.shared == 3 && lanes.hasLast)
+        body (Layout<3, true> {});
+    else if (lanes.shared == 2 && lanes.hasLast)
+        body (Layout<2, true> {});
+    else
+        body (Layout<-1, false> {});
 }
 
-template <int Shared, bool HasLast>
-Float2 downsample (PathLanes& lanes, Float2 delayed, const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
+template <typename Body>
+void withDownLayout (const PathLanes& lanes, Body&& body) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        Float4 x { inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1] };
-        const Float2 direct = lanes.run<Shared, HasLast> (x);
-        const Float2 y = (delayed + direct) * 0.5f;
-        outL[i] = y[0];
-        outR[i] = y[1];
-        delayed = Float2 { x[2], x[3] };
-    }
-    return delayed;
+    if (lanes.shared == 3 && ! lanes.hasLast)
+        body (Layout<3, false> {});
+    else if (lanes.shared == 2 && ! lanes.hasLast)
+        body (Layout<2, false> {});
+    else
+        body (Layout<-1, false> {});
+}
+
+template <typename L>
+inline void upStep (PathLanes& lanes, const HalfBandOversampler::Run& run, int i) noexcept
+{
+    Float4 x { run.inL[i], run.inR[i], run.inL[i], run.inR[i] };
+    const Float2 even = lanes.run<L::shared, L::hasLast> (x);
+    run.outL[2 * i] = even[0];
+    run.outR[2 * i] = even[1];
+    run.outL[2 * i + 1] = x[2];
+    run.outR[2 * i + 1] = x[3];
+}
+
+template <typename L>
+inline void downStep (PathLanes& lanes, Float2& delayed, const HalfBandOversampler::Run& run, int i) noexcept
+{
+    Float4 x { run.inL[2 * i], run.inR[2 * i], run.inL[2 * i + 1], run.inR[2 * i + 1] };
+    const Float2 direct = lanes.run<L::shared, L::hasLast> (x);
+    const Float2 y = (delayed + direct) * 0.5f;
+    run.outL[i] = y[0];
+    run.outR[i] = y[1];
+    delayed = Float2 { x[2], x[3] };
+}
+
+struct DownLanes
+{
+    PathLanes lanes;
+    Float2 delayed;
+};
+
+template <typename Stage>
+DownLanes takeDown (const Stage& stage) noexcept
+{
+    DownLanes d;
+    d.lanes.take (stage.down, stage.downStates);
+    d.delayed = Float2 { stage.downDelay[0], stage.downDelay[1] };
+    return d;
+}
+
+template <typename Stage>
+void handBackDown (const DownLanes& d, Stage& stage) noexcept
+{
+    d.lanes.handBack (stage.down, stage.downStates);
+    stage.downDelay[0] = d.delayed[0];
+    stage.downDelay[1] = d.delayed[1];
 }
 }
 
-// The layouts the maximum-quality designs give have their own loops.
-void HalfBandOversampler::upStage (Stage& stage, const float* inL, const float* inR, int n) noexcept
+void HalfBandOversampler::upStage (Stage& stage, const Run& run) noexcept
 {
     PathLanes lanes;
     lanes.take (stage.up, stage.upStates);
-
-    float* outL = stage.buffer.getWritePointer (0);
-    float* outR = stage.buffer.getWritePointer (1);
     auto kernel = [&]
     {
-        if (lanes.shared == 3 && lanes.hasLast)
-            upsample<3, true> (lanes, inL, inR, outL, outR, n);
-        else if (lanes.shared == 2 && lanes.hasLast)
-            upsample<2, true> (lanes, inL, inR, outL, outR, n);
-        else
-            upsample<-1, false> (lanes, inL, inR, outL, outR, n);
+        withUpLayout (lanes, [&] (auto layout) {
+            for (int i = 0; i < run.n; ++i)
+                upStep<decltype (layout)> (lanes, run, i);
+        });
     };
     simd::run (kernel);
-
     lanes.handBack (stage.up, stage.upStates);
 }
 
-void HalfBandOversampler::downStage (Stage& stage, float* outL, float* outR, int n) noexcept
+void HalfBandOversampler::downStage (Stage& stage, const Run& run) noexcept
 {
-    PathLanes lanes;
-    lanes.take (stage.down, stage.downStates);
-    Float2 delayed { stage.downDelay[0], stage.downDelay[1] };
-
-    const float* inL = stage.buffer.getReadPointer (0);
-    const float* inR = stage.buffer.getReadPointer (1);
+    auto down = takeDown (stage);
     auto kernel = [&]
     {
-        if (lanes.shared == 3 && ! lanes.hasLast)
-            delayed = downsample<3, false> (lanes, delayed, inL, inR, outL, outR, n);
-        else if (lanes.shared == 2 && ! lanes.hasLast)
-            delayed = downsample<2, false> (lanes, delayed, inL, inR, outL, outR, n);
-        else
-            delayed = downsample<-1, false> (lanes, delayed, inL, inR, outL, outR, n);
+        withDownLayout (down.lanes, [&] (auto layout) {
+            for (int i = 0; i < run.n; ++i)
+                downStep<decltype (layout)> (down.lanes, down.delayed, run, i);
+        });
     };
     simd::run (kernel);
+    handBackDown (down, stage);
+}
 
-    lanes.handBack (stage.down, stage.downStates);
-    stage.downDelay[0] = delayed[0];
-    stage.downDelay[1] = delayed[1];
+// One loop for both: each filter waits on its own chain of sums, so the two chains overlap.
+void HalfBandOversampler::upAndDownStage (Stage& stage, const Run& up, const Run& down) noexcept
+{
+    PathLanes upLanes;
+    upLanes.take (stage.up, stage.upStates);
+    auto downLanes = takeDown (stage);
+    const int both = std::min (up.n, down.n);
+    auto kernel = [&]
+    {
+        withUpLayout (upLanes, [&] (auto upLayout) {
+            withDownLayout (downLanes.lanes, [&] (auto downLayout) {
+                using U = decltype (upLayout);
+                using D = decltype (downLayout);
+                for (int i = 0; i < both; ++i)
+                {
+                    upStep<U> (upLanes, up, i);
+                    downStep<D> (downLanes.lanes, downLanes.delayed, down, i);
+                }
+                for (int i = both; i < up.n; ++i)
+                    upStep<U> (upLanes, up, i);
+                for (int i = both; i < down.n; ++i)
+                    downStep<D> (downLanes.lanes, downLanes.delayed, down, i);
+            });
+        });
+    };
+    simd::run (kernel);
+    upLanes.handBack (stage.up, stage.upStates);
+    handBackDown (downLanes, stage);
+}
+
+// Stage s of the samples from `offset` on: its input and output in the stage buffers, which hold
+// a block's samples at the same places as the block itself.
+HalfBandOversampler::Run HalfBandOversampler::upRun (int s, const float* left, const float* right, int offset, int n) noexcept
+{
+    auto& out = stages[(size_t) s].buffer;
+    const int o = offset << (s + 1);
+    Run run { left, right, out.getWritePointer (0) + o, out.getWritePointer (1) + o, n << s };
+    if (s > 0)
+    {
+        const auto& in = stages[(size_t) s - 1].buffer;
+        run.inL = in.getReadPointer (0) + (offset << s);
+        run.inR = in.getReadPointer (1) + (offset << s);
+    }
+    return run;
+}
+
+HalfBandOversampler::Run HalfBandOversampler::downRun (int s, float* left, float* right, int offset, int n) noexcept
+{
+    const auto& in = stages[(size_t) s].buffer;
+    const int i = offset << (s + 1);
+    Run run { in.getReadPointer (0) + i, in.getReadPointer (1) + i, left, right, n << s };
+    if (s > 0)
+    {
+        auto& out = stages[(size_t) s - 1].buffer;
+        run.outL = out.getWritePointer (0) + (offset << s);
+        run.outR = out.getWritePointer (1) + (offset << s);
+    }
+    return run;
+}
+
+juce::dsp::AudioBlock<float> HalfBandOversampler::topBlock (int offset, int n) noexcept
+{
+    auto& top = stages[(size_t) stageCount - 1].buffer;
+    return juce::dsp::AudioBlock<float> (top).getSubBlock ((size_t) offset << stageCount, (size_t) n << stageCount);
+}
+
+void HalfBandOversampler::upBelowTop (const float* left, const float* right, int offset, int n) noexcept
+{
+    for (int s = 0; s < stageCount - 1; ++s)
+        upStage (stages[(size_t) s], upRun (s, left, right, offset, n));
+}
+
+void HalfBandOversampler::downBelowTop (float* left, float* right, int offset, int n) noexcept
+{
+    for (int s = stageCount - 2; s >= 0; --s)
+        downStage (stages[(size_t) s], downRun (s, left, right, offset, n));
+    applyThiran (left, right, n);
 }
 
 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     if (! ready)
         return {};
-
-    auto n = (int) block.getNumSamples();
-    upStage (stages[0], block.getChannelPointer (0), block.getChannelPointer (1), n);
-    for (int s = 1; s < stageCount; ++s)
-    {
-        const auto& below = stages[(size_t) s - 1].buffer;
-        n *= 2;
-        upStage (stages[(size_t) s], below.getReadPointer (0), below.getReadPointer (1), n);
-    }
-
-    auto& top = stages[(size_t) stageCount - 1].buffer;
-    return juce::dsp::AudioBlock<float> (top).getSubBlock (0, (size_t) n * 2);
+    return upChunk (block.getChannelPointer (0), block.getChannelPointer (1), 0, (int) block.getNumSamples());
 }
 
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (! ready)
-        return;
+    if (ready)
+        downChunk (block.getChannelPointer (0), block.getChannelPointer (1), 0, (int) block.getNumSamples());
+}
 
-    const int n = (int) block.getNumSamples();
-    for (int s = stageCount - 1; s > 0; --s)
-    {
-        auto& below = stages[(size_t) s - 1].buffer;
-        downStage (stages[(size_t) s], below.getWritePointer (0), below.getWritePointer (1), n << s);
-    }
+juce::dsp::AudioBlock<float> HalfBandOversampler::upChunk (const float* left, const float* right, int offset, int n) noexcept
+{
+    upBelowTop (left, right, offset, n);
+    upStage (stages[(size_t) stageCount - 1], upRun (stageCount - 1, left, right, offset, n));
+    return topBlock (offset, n);
+}
 
-    float* outL = block.getChannelPointer (0);
-    float* outR = block.getChannelPointer (1);
-    downStage (stages[0], outL, outR, n);
+void HalfBandOversampler::downChunk (float* left, float* right, int offset, int n) noexcept
+{
+    downStage (stages[(size_t) stageCount - 1], downRun (stageCount - 1, left, right, offset, n));
+    downBelowTop (left, right, offset, n);
+}
 
+juce::dsp::AudioBlock<float> HalfBandOversampler::upNextDownLast (const float* left, const float* right, int offset, int n,
+                                                                  float* lastLeft, float* lastRight, int lastOffset, int lastN) noexcept
+{
+    const int top = stageCount - 1;
+    upBelowTop (left, right, offset, n);
+    upAndDownStage (stages[(size_t) top], upRun (top, left, right, offset, n), downRun (top, lastLeft, lastRight, lastOffset, lastN));
+    downBelowTop (lastLeft, lastRight, lastOffset, lastN);
+    return topBlock (offset, n);
+}
+
+// The framework's Thiran all-pass that rounds the latency up to a whole sample.
+void HalfBandOversampler::applyThiran (float* outL, float* outR, int n) noexcept
+{
     if (! (fractionalDelay > 0.0f))
         return;
 
-    // The framework's Thiran all-pass that rounds the latency up to a whole sample.
     Float2 previousInput { thiranInput[0], thiranInput[1] }, previousOutput { thiranOutput[0], thiranOutput[1] };
     for (int i = 0; i < n; ++i)
     {

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace xelo
@@ -30,11 +31,46 @@ public:
     /** Brings the oversampled signal back down into the block. */
     void processSamplesDown (juce::dsp::AudioBlock<float>& block) noexcept;
 
+    /** Up, `processUp` on the oversampled samples, and back down, for a two-channel block of at
+        most maxBlock samples in place, in chunks: each chunk goes up in the same loop as the
+        chunk before it comes down, so that the two filters' chains of sums overlap. The same
+        samples as processSamplesUp, then processSamplesDown, on the whole block. */
+    template <typename ProcessUp>
+    void processInChunks (float* left, float* right, int n, ProcessUp&& processUp) noexcept
+    {
+        if (! ready)
+            return;
+
+        constexpr int chunk = 64;
+        int last = -1, lastN = 0; // the chunk still to come down
+        for (int offset = 0; offset < n; offset += chunk)
+        {
+            const int count = std::min (chunk, n - offset);
+            auto up = last < 0 ? upChunk (left + offset, right + offset, offset, count)
+                               : upNextDownLast (left + offset, right + offset, offset, count, left + last, right + last, last, lastN);
+            processUp (up);
+            last = offset;
+            lastN = count;
+        }
+        if (last >= 0)
+            downChunk (left + last, right + last, last, lastN);
+    }
+
     /** In samples at the base rate; a whole number once initProcessing has run. */
     float getLatencyInSamples() const noexcept { return ready ? latency + fractionalDelay : latency; }
 
     static constexpr int maxStages = 2;
     static constexpr int maxCoefficients = 16;
+
+    // One stage's input and output for a run of n input samples.
+    struct Run
+    {
+        const float* inL;
+        const float* inR;
+        float* outL;
+        float* outR;
+        int n;
+    };
 
 private:
     struct Path
@@ -57,7 +93,19 @@ private:
     float thiranInput[2] { 0.0f, 0.0f }, thiranOutput[2] { 0.0f, 0.0f };
     bool ready = false;
 
-    static void upStage (Stage& stage, const float* inL, const float* inR, int n) noexcept;
-    static void downStage (Stage& stage, float* outL, float* outR, int n) noexcept;
+    juce::dsp::AudioBlock<float> upChunk (const float* left, const float* right, int offset, int n) noexcept;
+    void downChunk (float* left, float* right, int offset, int n) noexcept;
+    Run upRun (int s, const float* left, const float* right, int offset, int n) noexcept;
+    Run downRun (int s, float* left, float* right, int offset, int n) noexcept;
+    juce::dsp::AudioBlock<float> topBlock (int offset, int n) noexcept;
+    void upBelowTop (const float* left, const float* right, int offset, int n) noexcept;
+    void downBelowTop (float* left, float* right, int offset, int n) noexcept;
+    juce::dsp::AudioBlock<float> upNextDownLast (const float* left, const float* right, int offset, int n,
+                                                 float* lastLeft, float* lastRight, int lastOffset, int lastN) noexcept;
+    void applyThiran (float* outL, float* outR, int n) noexcept;
+
+    static void upStage (Stage& stage, const Run& run) noexcept;
+    static void downStage (Stage& stage, const Run& run) noexcept;
+    static void upAndDownStage (Stage& stage, const Run& up, const Run& down) noexcept;
 };
 }

@@ -43,7 +43,8 @@ inline void convertForm (float* first, float* second, int n, bool toMidSide) noe
 // The oversampler and the dry ring hold at most maxBlock samples, so a longer block goes
 // through in pieces. When the module runs again after resting, `resetStates` clears its
 // filters first (the oversampler's too), so the fade-in never replays what they held.
-// `processUp` gets the upsampled block of both paths and reads the held flags.
+// `processUp` gets the upsampled samples of both paths, a chunk of the block at a time, and reads
+// the held flags.
 template <typename ResetStates, typename ProcessUp>
 void runOversampledFrame (HalfBandOversampler& oversampler, DelayedDry& dry, FrameState& state,
                           float* left, float* right, int n, bool on, bool processFirst, bool processSecond,
@@ -102,11 +103,7 @@ void runOversampledFrame (HalfBandOversampler& oversampler, DelayedDry& dry, Fra
                 resetStates();
             }
 
-            float* channels[] = { l, r };
-            juce::dsp::AudioBlock<float> block (channels, 2, (size_t) count);
-            auto up = oversampler.processSamplesUp (block);
-            processUp (up);
-            oversampler.processSamplesDown (block);
+            oversampler.processInChunks (l, r, count, processUp);
 
             dry.mix (l, r, count, firstOn, secondOn);
         }
