@@ -202,38 +202,72 @@ inline void upStep (PathLanes& lanes, const HalfBandOversampler::Run& run, int i
     run.outR[2 * i + 1] = x[3];
 }
 
-template <typename L>
-inline void downStep (PathLanes& lanes, Float2& delayed, const HalfBandOversampler::Run& run, int i) noexcept
-{
-    Float4 x { run.inL[2 * i], run.inR[2 * i], run.inL[2 * i + 1], run.inR[2 * i + 1] };
-    const Float2 direct = lanes.run<L::shared, L::hasLast> (x);
-    const Float2 y = (delayed + direct) * 0.5f;
-    run.outL[i] = y[0];
-    run.outR[i] = y[1];
-    delayed = Float2 { x[2], x[3] };
-}
-
+// The down-sampling of one stage and, after the last stage, the framework's Thiran all-pass that
+// rounds the latency up to a whole sample, in the same loop.
 struct DownLanes
 {
     PathLanes lanes;
     Float2 delayed;
+    bool thiran = false;
+    float thiranAlpha = 0.0f;
+    Float2 thiranInput {}, thiranOutput {};
 };
 
+template <typename L, bool Thiran>
+inline void downStep (DownLanes& d, const HalfBandOversampler::Run& run, int i) noexcept
+{
+    Float4 x { run.inL[2 * i], run.inR[2 * i], run.inL[2 * i + 1], run.inR[2 * i + 1] };
+    const Float2 direct = d.lanes.run<L::shared, L::hasLast> (x);
+    Float2 y = (d.delayed + direct) * 0.5f;
+    d.delayed = Float2 { x[2], x[3] };
+    if constexpr (Thiran)
+    {
+        const Float2 delayed = d.thiranInput + d.thiranAlpha * (y - d.thiranOutput);
+        d.thiranInput = y;
+        d.thiranOutput = delayed;
+        y = delayed;
+    }
+    run.outL[i] = y[0];
+    run.outR[i] = y[1];
+}
+
+template <typename Body>
+void withDownSteps (const DownLanes& d, Body&& body) noexcept
+{
+    withDownLayout (d.lanes, [&] (auto layout) {
+        if (d.thiran)
+            body ([] (DownLanes& lanes, const HalfBandOversampler::Run& run, int i) { downStep<decltype (layout), true> (lanes, run, i); });
+        else
+            body ([] (DownLanes& lanes, const HalfBandOversampler::Run& run, int i) { downStep<decltype (layout), false> (lanes, run, i); });
+    });
+}
+
 template <typename Stage>
-DownLanes takeDown (const Stage& stage) noexcept
+DownLanes takeDown (const Stage& stage, bool thiran, float alpha, const float (&input)[2], const float (&output)[2]) noexcept
 {
     DownLanes d;
     d.lanes.take (stage.down, stage.downStates);
     d.delayed = Float2 { stage.downDelay[0], stage.downDelay[1] };
+    d.thiran = thiran;
+    d.thiranAlpha = alpha;
+    d.thiranInput = Float2 { input[0], input[1] };
+    d.thiranOutput = Float2 { output[0], output[1] };
     return d;
 }
 
 template <typename Stage>
-void handBackDown (const DownLanes& d, Stage& stage) noexcept
+void handBackDown (const DownLanes& d, Stage& stage, float (&input)[2], float (&output)[2]) noexcept
 {
     d.lanes.handBack (stage.down, stage.downStates);
-    stage.downDelay[0] = d.delayed[0];
-    stage.downDelay[1] = d.delayed[1];
+    for (int c = 0; c < 2; ++c)
+    {
+        stage.downDelay[c] = d.delayed[c];
+        if (d.thiran)
+        {
+            input[c] = d.thiranInput[c];
+            output[c] = d.thiranOutput[c];
+        }
+    }
 }
 }
 
@@ -252,48 +286,48 @@ void HalfBandOversampler::upStage (Stage& stage, const Run& run) noexcept
     lanes.handBack (stage.up, stage.upStates);
 }
 
-void HalfBandOversampler::downStage (Stage& stage, const Run& run) noexcept
+void HalfBandOversampler::downStage (int s, const Run& run) noexcept
 {
-    auto down = takeDown (stage);
+    auto down = takeDown (stages[(size_t) s], s == 0 && fractionalDelay > 0.0f, thiranAlpha, thiranInput, thiranOutput);
     auto kernel = [&]
     {
-        withDownLayout (down.lanes, [&] (auto layout) {
+        withDownSteps (down, [&] (auto step) {
             for (int i = 0; i < run.n; ++i)
-                downStep<decltype (layout)> (down.lanes, down.delayed, run, i);
+                step (down, run, i);
         });
     };
     simd::run (kernel);
-    handBackDown (down, stage);
+    handBackDown (down, stages[(size_t) s], thiranInput, thiranOutput);
 }
 
 // One loop for both: each filter waits on its own chain of sums, so the two chains overlap.
-void HalfBandOversampler::upAndDownStage (Stage& stage, const Run& up, const Run& down) noexcept
+void HalfBandOversampler::upAndDownStage (int s, const Run& up, const Run& down) noexcept
 {
+    auto& stage = stages[(size_t) s];
     PathLanes upLanes;
     upLanes.take (stage.up, stage.upStates);
-    auto downLanes = takeDown (stage);
+    auto downLanes = takeDown (stage, s == 0 && fractionalDelay > 0.0f, thiranAlpha, thiranInput, thiranOutput);
     const int both = std::min (up.n, down.n);
     auto kernel = [&]
     {
         withUpLayout (upLanes, [&] (auto upLayout) {
-            withDownLayout (downLanes.lanes, [&] (auto downLayout) {
+            withDownSteps (downLanes, [&] (auto step) {
                 using U = decltype (upLayout);
-                using D = decltype (downLayout);
                 for (int i = 0; i < both; ++i)
                 {
                     upStep<U> (upLanes, up, i);
-                    downStep<D> (downLanes.lanes, downLanes.delayed, down, i);
+                    step (downLanes, down, i);
                 }
                 for (int i = both; i < up.n; ++i)
                     upStep<U> (upLanes, up, i);
                 for (int i = both; i < down.n; ++i)
-                    downStep<D> (downLanes.lanes, downLanes.delayed, down, i);
+                    step (downLanes, down, i);
             });
         });
     };
     simd::run (kernel);
     upLanes.handBack (stage.up, stage.upStates);
-    handBackDown (downLanes, stage);
+    handBackDown (downLanes, stage, thiranInput, thiranOutput);
 }
 
 // Stage s of the samples from `offset` on: its input and output in the stage buffers, which hold
@@ -341,8 +375,7 @@ void HalfBandOversampler::upBelowTop (const float* left, const float* right, int
 void HalfBandOversampler::downBelowTop (float* left, float* right, int offset, int n) noexcept
 {
     for (int s = stageCount - 2; s >= 0; --s)
-        downStage (stages[(size_t) s], downRun (s, left, right, offset, n));
-    applyThiran (left, right, n);
+        downStage (s, downRun (s, left, right, offset, n));
 }
 
 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<float>& block) noexcept
@@ -367,7 +400,7 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::upChunk (const float* left, co
 
 void HalfBandOversampler::downChunk (float* left, float* right, int offset, int n) noexcept
 {
-    downStage (stages[(size_t) stageCount - 1], downRun (stageCount - 1, left, right, offset, n));
+    downStage (stageCount - 1, downRun (stageCount - 1, left, right, offset, n));
     downBelowTop (left, right, offset, n);
 }
 
@@ -376,31 +409,8 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::upNextDownLast (const float* l
 {
     const int top = stageCount - 1;
     upBelowTop (left, right, offset, n);
-    upAndDownStage (stages[(size_t) top], upRun (top, left, right, offset, n), downRun (top, lastLeft, lastRight, lastOffset, lastN));
+    upAndDownStage (top, upRun (top, left, right, offset, n), downRun (top, lastLeft, lastRight, lastOffset, lastN));
     downBelowTop (lastLeft, lastRight, lastOffset, lastN);
     return topBlock (offset, n);
-}
-
-// The framework's Thiran all-pass that rounds the latency up to a whole sample.
-void HalfBandOversampler::applyThiran (float* outL, float* outR, int n) noexcept
-{
-    if (! (fractionalDelay > 0.0f))
-        return;
-
-    Float2 previousInput { thiranInput[0], thiranInput[1] }, previousOutput { thiranOutput[0], thiranOutput[1] };
-    for (int i = 0; i < n; ++i)
-    {
-        const Float2 x { outL[i], outR[i] };
-        const Float2 y = previousInput + thiranAlpha * (x - previousOutput);
-        previousInput = x;
-        previousOutput = y;
-        outL[i] = y[0];
-        outR[i] = y[1];
-    }
-    for (int c = 0; c < 2; ++c)
-    {
-        thiranInput[c] = previousInput[c];
-        thiranOutput[c] = previousOutput[c];
-    }
 }
 }

@@ -102,10 +102,9 @@ private:
     void downBelowTop (float* left, float* right, int offset, int n) noexcept;
     juce::dsp::AudioBlock<float> upNextDownLast (const float* left, const float* right, int offset, int n,
                                                  float* lastLeft, float* lastRight, int lastOffset, int lastN) noexcept;
-    void applyThiran (float* outL, float* outR, int n) noexcept;
 
     static void upStage (Stage& stage, const Run& run) noexcept;
-    static void downStage (Stage& stage, const Run& run) noexcept;
-    static void upAndDownStage (Stage& stage, const Run& up, const Run& down) noexcept;
+    void downStage (int s, const Run& run) noexcept;
+    void upAndDownStage (int s, const Run& up, const Run& down) noexcept;
 };
 }
