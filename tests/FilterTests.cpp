@@ -270,36 +270,74 @@ TEST (Crossover3, RedesignsOnlyWhatChangedAndKeepsStates)
     EXPECT_EQ (crossover.lowerEdge, -1.0f);
     crossover.prepare (48000.0);
     crossover.setFrequencies (1000.0f, 1100.0f);
-    EXPECT_EQ (crossover.lowerEdge, 1000.0f);
+    EXPECT_EQ (crossover.lowerEdge, 1000.0f); // the first design is at once
     EXPECT_EQ (crossover.upperEdge, 1250.0f);
+    EXPECT_FALSE (crossover.gliding());
 
     BiquadCoeffs expected;
     expected.makeButterworth (false, 48000.0, 1250.0);
     expectSameCoeffs (crossover.sections[1][8].coeffs, expected);
 
-    // Marked sections reveal a redesign: 1200 still gives an upper edge of 1250, so nothing moves.
+    // Glides to their end; at most a second's worth of steps.
+    const auto glideToRest = [&crossover]
+    {
+        for (int step = 0; step < 1500 && crossover.gliding(); ++step)
+            crossover.glideStep();
+        EXPECT_FALSE (crossover.gliding());
+    };
+
+    // Marked sections reveal a redesign: 1200 still gives an upper edge of 1250, so nothing
+    // moves however far the glide goes.
     crossover.sections[0][4].coeffs.b0 = 123.0;
     crossover.sections[0][0].coeffs.b0 = 456.0;
     crossover.setFrequencies (1000.0f, 1200.0f);
+    glideToRest();
     EXPECT_EQ (crossover.sections[0][4].coeffs.b0, 123.0);
     EXPECT_EQ (crossover.sections[0][0].coeffs.b0, 456.0);
 
-    // A new lower edge leaves the upper sections alone, and states survive a redesign.
+    // A new lower edge waits for the glide's steps, each one a redesign of the lower sections
+    // only, between the two edges; the states survive every redesign.
+    crossover.setFrequencies (1000.0f, 2000.0f);
+    glideToRest();
+    EXPECT_EQ (crossover.upperEdge, 2000.0f);
+    crossover.sections[0][4].coeffs.b0 = 123.0;
+    crossover.sections[0][0].coeffs.b0 = 456.0;
     float low, mid, high;
     crossover.split (0, 0.5f, low, mid, high);
     const double state = crossover.sections[0][2].z1;
-    crossover.setFrequencies (950.0f, 1250.0f);
+    crossover.setFrequencies (950.0f, 2000.0f);
+    EXPECT_EQ (crossover.lowerEdge, 1000.0f);
+    EXPECT_EQ (crossover.sections[0][0].coeffs.b0, 456.0);
+    crossover.glideStep();
+    EXPECT_GT (crossover.lowerEdge, 950.0f);
+    EXPECT_LT (crossover.lowerEdge, 1000.0f);
     EXPECT_NE (crossover.sections[0][0].coeffs.b0, 456.0);
+    glideToRest();
+    EXPECT_EQ (crossover.lowerEdge, 950.0f);
+    expected.makeButterworth (true, 48000.0, 950.0);
+    expectSameCoeffs (crossover.sections[1][3].coeffs, expected);
     EXPECT_EQ (crossover.sections[0][4].coeffs.b0, 123.0);
     EXPECT_EQ (crossover.sections[0][2].z1, state);
 
-    // prepare clears the states, keeps the coefficients and forces a full redesign.
+    // prepare clears the states, keeps the coefficients and forces a full redesign, at once.
     crossover.prepare (44100.0);
     EXPECT_EQ (crossover.sections[0][2].z1, 0.0);
     EXPECT_EQ (crossover.sections[0][4].coeffs.b0, 123.0);
     EXPECT_EQ (crossover.lowerEdge, -1.0f);
     crossover.setFrequencies (900.0f, 1200.0f);
     EXPECT_NE (crossover.sections[0][4].coeffs.b0, 123.0);
+    EXPECT_EQ (crossover.lowerEdge, 900.0f);
+    EXPECT_FALSE (crossover.gliding());
+
+    // reset puts a gliding crossover where it was set, the states cleared: nothing left to glide under.
+    crossover.split (1, 0.5f, low, mid, high);
+    crossover.setFrequencies (300.0f, 5000.0f);
+    crossover.glideStep();
+    crossover.reset();
+    EXPECT_FALSE (crossover.gliding());
+    EXPECT_EQ (crossover.lowerEdge, 300.0f);
+    EXPECT_EQ (crossover.upperEdge, 5000.0f);
+    EXPECT_EQ (crossover.sections[1][0].z1, 0.0);
 }
 
 TEST (DelayedDry, RingSizes)
@@ -485,7 +523,7 @@ TEST (Crossover3, LanesSplitExactlyAsOneSampleAtATime)
                     first[i] = random.nextFloat() * 2.0f - 1.0f;
                     second[i] = random.nextFloat() * 2.0f - 1.0f;
                 }
-                lanes.split (first, second, n, bands);
+                lanes.split (first, second, n, bands, std::false_type {});
                 for (int i = 0; i < n; ++i)
                     for (int c = 0; c < 2; ++c)
                     {
@@ -503,6 +541,128 @@ TEST (Crossover3, LanesSplitExactlyAsOneSampleAtATime)
                 EXPECT_EQ (lanesCrossover.sections[c][k].z2, reference.sections[c][k].z2);
             }
     });
+}
+
+// While the edges glide, the lanes split as split() does one sample at a time with a glide step
+// before every 32nd sample since the move began: the new coefficients come in between the steps
+// and the states run on through them, whatever the lengths of the runs, and a new target in the
+// middle of a glide keeps the steps' pace. The upper edge keeps its distance all the way.
+TEST (Crossover3, LanesGlideExactlyAsOneSampleAtATimeWithAStepEvery32)
+{
+    withEachInstructionSet ([] (bool portable)
+    {
+        xelo::Crossover3 lanesCrossover, reference;
+        for (auto* c : { &lanesCrossover, &reference })
+        {
+            c->prepare (48000.0);
+            c->setFrequencies (180.0f, 3500.0f);
+            c->setFrequencies (900.0f, 12000.0f);
+        }
+        ASSERT_TRUE (lanesCrossover.gliding());
+        EXPECT_EQ (lanesCrossover.lowerEdge, 180.0f) << "nothing moves before the first step";
+
+        juce::Random random (8);
+        xelo::Crossover3::Bands bands;
+        float first[xelo::Crossover3::Bands::capacity], second[xelo::Crossover3::Bands::capacity];
+        int sinceMove = 0;
+        for (int round = 0; round < 300; ++round)
+        {
+            if (round == 120)
+                for (auto* c : { &lanesCrossover, &reference })
+                    c->setFrequencies (300.0f, 2000.0f);
+
+            const int n = 1 + (round * 37) % xelo::Crossover3::Bands::capacity;
+            for (int i = 0; i < n; ++i)
+            {
+                first[i] = random.nextFloat() * 2.0f - 1.0f;
+                second[i] = random.nextFloat() * 2.0f - 1.0f;
+            }
+            lanesCrossover.withGlide ([&] (auto glide)
+            {
+                xelo::Crossover3::Lanes lanes (lanesCrossover);
+                lanes.split (first, second, n, bands, glide);
+            });
+            for (int i = 0; i < n; ++i, ++sinceMove)
+            {
+                if (sinceMove % 32 == 0 && reference.gliding())
+                {
+                    reference.glideStep();
+                    ASSERT_GE (reference.upperEdge, 1.25f * reference.lowerEdge);
+                }
+                for (int c = 0; c < 2; ++c)
+                {
+                    float expected[3];
+                    reference.split (c, c == 0 ? first[i] : second[i], expected[0], expected[1], expected[2]);
+                    for (int b = 0; b < 3; ++b)
+                        ASSERT_EQ (bands.bands[b][c][i], expected[b]) << "portable " << portable << ", round " << round;
+                }
+            }
+        }
+        EXPECT_FALSE (lanesCrossover.gliding());
+        EXPECT_EQ (lanesCrossover.lowerEdge, 300.0f);
+        EXPECT_EQ (lanesCrossover.upperEdge, 2000.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 12; ++k)
+            {
+                EXPECT_EQ (lanesCrossover.sections[c][k].z1, reference.sections[c][k].z1);
+                EXPECT_EQ (lanesCrossover.sections[c][k].z2, reference.sections[c][k].z2);
+            }
+    });
+}
+
+// The widest moves of both edges, at every rate: within 0.1 % in 0.2 s and exactly there, the
+// glide over, by 0.25 s; never a jump at the first block.
+TEST (Crossover3, EdgesArriveInBoundedTime)
+{
+    struct Case
+    {
+        double fs;
+        float fromLower, fromUpper, toLower, toUpper;
+    };
+    const Case cases[] = {
+        { 44100.0, 40.0f, 500.0f, 2000.0f, 16000.0f },
+        { 48000.0, 2000.0f, 16000.0f, 40.0f, 500.0f },
+        { 96000.0, 40.0f, 16000.0f, 2000.0f, 2500.0f },
+        { 192000.0, 2000.0f, 2500.0f, 40.0f, 16000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        xelo::Crossover3 crossover;
+        crossover.prepare (c.fs);
+        crossover.setFrequencies (c.fromLower, c.fromUpper);
+        crossover.setFrequencies (c.toLower, c.toUpper);
+
+        const int block = 512;
+        float silence[block] {};
+        xelo::Crossover3::Bands bands;
+        double close = -1.0, there = -1.0;
+        for (int b = 0; there < 0.0 && b < (int) c.fs / block; ++b)
+        {
+            crossover.withGlide ([&] (auto glide)
+            {
+                xelo::Crossover3::Lanes lanes (crossover);
+                for (int start = 0; start < block; start += xelo::Crossover3::Bands::capacity)
+                    lanes.split (silence + start, silence + start, xelo::Crossover3::Bands::capacity, bands, glide);
+            });
+            const double seconds = (b + 1) * block / c.fs;
+            const bool near = std::abs (crossover.lowerEdge / c.toLower - 1.0f) < 1.0e-3f
+                              && std::abs (crossover.upperEdge / c.toUpper - 1.0f) < 1.0e-3f;
+            if (b == 0)
+            {
+                EXPECT_FALSE (near) << c.fs;
+            }
+            if (near && close < 0.0)
+                close = seconds;
+            if (! crossover.gliding())
+                there = seconds;
+        }
+        EXPECT_GT (close, 0.0) << c.fs;
+        EXPECT_LE (close, 0.2) << c.fs;
+        EXPECT_GT (there, 0.0) << c.fs;
+        EXPECT_LE (there, 0.25) << c.fs;
+        EXPECT_EQ (crossover.lowerEdge, c.toLower);
+        EXPECT_EQ (crossover.upperEdge, c.toUpper);
+    }
 }
 
 // A chain of sections run as a wavefront gives what the sections give one sample at a time, for

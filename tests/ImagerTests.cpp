@@ -217,6 +217,11 @@ TEST (Imager, UpdateConvertsWidthsAndKeepsTheEdgesApart)
     EXPECT_FLOAT_EQ (imager.processor.imagerWidths[0], 0.0f);
     EXPECT_FLOAT_EQ (imager.processor.imagerWidths[1], 1.0f);
     EXPECT_FLOAT_EQ (imager.processor.imagerWidths[2], 2.0f);
+
+    // The edges glide there.
+    auto left = sine (440.0, 0.25f, 24000), right = left;
+    imager.process (left, right);
+    EXPECT_FLOAT_EQ (imager.processor.imagerCrossover.lowerEdge, 1000.0f);
     EXPECT_FLOAT_EQ (imager.processor.imagerCrossover.upperEdge, 1.25f * imager.processor.imagerCrossover.lowerEdge);
     EXPECT_FLOAT_EQ (imager.processor.monoBassFreq, imager.processor.parameters.getRawParameterValue (xelo::id::imgMonoFreq)->load());
 

@@ -201,11 +201,15 @@ TEST (RealtimeSafety, EveryModuleInEveryChannelAndMaximizerModeProcessesWithoutH
     for (int channelMode = 0; channelMode < 3; ++channelMode)
         for (int maximizerMode = 0; maximizerMode < 6; ++maximizerMode)
         {
-            // A new mode, a new detector quality and moved filters, all taken up inside the count.
+            // A new mode, a new detector quality and moved filters, all taken up inside the count;
+            // the crossover edges glide through the blocks counted.
             setEveryChannelMode (processor, channelMode);
             setParameter (processor, "max_mode", (float) maximizerMode);
             setParameter (processor, "max_quality", (float) (maximizerMode % 3));
             setParameter (processor, "dyn_xover1", 100.0f + 40.0f * (float) maximizerMode);
+            setParameter (processor, "tr_xover2", 16000.0f / (float) (1 + maximizerMode));
+            setParameter (processor, "exc_xover1", 2000.0f / (float) (1 + maximizerMode));
+            setParameter (processor, "img_xover2", 500.0f * (float) (1 + maximizerMode));
             setParameter (processor, "eq3_gain", (float) maximizerMode - 2.0f);
             setParameter (processor, "tape_speed", (float) (maximizerMode % 3));
             setParameter (processor, "vc_mode", (float) (maximizerMode % 3));

@@ -37,37 +37,40 @@ void XeloMasterProcessor::updateImager()
 
 void XeloMasterProcessor::processImager (float* left, float* right, int n) noexcept
 {
-    auto kernel = [&]
+    imagerCrossover.withGlide ([&] (auto glide)
     {
-        const float w1 = imagerWidths[0], w2 = imagerWidths[1], w3 = imagerWidths[2];
-        Crossover3::Lanes lanes (imagerCrossover);
-        Crossover3::Bands split;
-        const auto& [low, mid, high] = split.bands; // each [channel][sample]
-
-        for (int start = 0; start < n; start += Crossover3::Bands::capacity)
+        auto kernel = [&]
         {
-            const int count = std::min (n - start, Crossover3::Bands::capacity);
-            float* const l = left + start;
-            float* const r = right + start;
-            lanes.split (l, r, count, split);
+            const float w1 = imagerWidths[0], w2 = imagerWidths[1], w3 = imagerWidths[2];
+            Crossover3::Lanes lanes (imagerCrossover);
+            Crossover3::Bands split;
+            const auto& [low, mid, high] = split.bands; // each [channel][sample]
 
-            for (int i = 0; i < count; ++i)
+            for (int start = 0; start < n; start += Crossover3::Bands::capacity)
             {
-                float side = (low[0][i] - low[1][i]) * 0.5f * w1;
-                side = side + (mid[0][i] - mid[1][i]) * 0.5f * w2;
-                side = side + (high[0][i] - high[1][i]) * 0.5f * w3;
-                if (monoBassOn)
-                    side = monoBassFilter[1].process (monoBassFilter[0].process (side));
+                const int count = std::min (n - start, Crossover3::Bands::capacity);
+                float* const l = left + start;
+                float* const r = right + start;
+                lanes.split (l, r, count, split, decltype (glide) {});
 
-                float centre = (low[0][i] + low[1][i]) * 0.5f;
-                centre = centre + (mid[0][i] + mid[1][i]) * 0.5f;
-                centre = centre + (high[0][i] + high[1][i]) * 0.5f;
+                for (int i = 0; i < count; ++i)
+                {
+                    float side = (low[0][i] - low[1][i]) * 0.5f * w1;
+                    side = side + (mid[0][i] - mid[1][i]) * 0.5f * w2;
+                    side = side + (high[0][i] - high[1][i]) * 0.5f * w3;
+                    if (monoBassOn)
+                        side = monoBassFilter[1].process (monoBassFilter[0].process (side));
 
-                l[i] = centre + side;
-                r[i] = centre - side;
+                    float centre = (low[0][i] + low[1][i]) * 0.5f;
+                    centre = centre + (mid[0][i] + mid[1][i]) * 0.5f;
+                    centre = centre + (high[0][i] + high[1][i]) * 0.5f;
+
+                    l[i] = centre + side;
+                    r[i] = centre - side;
+                }
             }
-        }
-    };
-    simd::run (kernel);
+        };
+        simd::run (kernel);
+    });
 }
 }

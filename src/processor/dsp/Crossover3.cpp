@@ -4,47 +4,89 @@
 
 namespace xelo
 {
-void Crossover3::prepare (double newSampleRate) noexcept
+namespace
 {
-    sampleRate = newSampleRate;
-    lowerEdge = -1.0f;
-    upperEdge = -1.0f;
-
-    for (auto& channel : sections)
+void clearStates (Crossover3& crossover) noexcept
+{
+    for (auto& channel : crossover.sections)
         for (auto& section : channel)
             section.reset();
 }
 
-void Crossover3::setFrequencies (float lower, float upper) noexcept
+// Redesigns only the edges that changed; a NaN always counts as changed.
+void design (Crossover3& crossover) noexcept
 {
-    const float u = std::max (upper, 1.25f * lower);
+    const float lower = crossover.lowerGlide.now;
+    const float upper = std::max (crossover.upperGlide.now, 1.25f * lower);
 
-    if (! (lower == lowerEdge)) // a NaN always counts as changed
+    if (! (lower == crossover.lowerEdge))
     {
-        lowerEdge = lower;
+        crossover.lowerEdge = lower;
         BiquadCoeffs lowPass, highPass;
-        lowPass.makeButterworth (false, sampleRate, lower);
-        highPass.makeButterworth (true, sampleRate, lower);
+        lowPass.makeButterworth (false, crossover.sampleRate, lower);
+        highPass.makeButterworth (true, crossover.sampleRate, lower);
 
-        for (auto& channel : sections)
+        for (auto& channel : crossover.sections)
         {
             channel[0].coeffs = channel[1].coeffs = lowPass;
             channel[2].coeffs = channel[3].coeffs = highPass;
         }
     }
 
-    if (! (u == upperEdge))
+    if (! (upper == crossover.upperEdge))
     {
-        upperEdge = u;
+        crossover.upperEdge = upper;
         BiquadCoeffs lowPass, highPass;
-        lowPass.makeButterworth (false, sampleRate, u);
-        highPass.makeButterworth (true, sampleRate, u);
+        lowPass.makeButterworth (false, crossover.sampleRate, upper);
+        highPass.makeButterworth (true, crossover.sampleRate, upper);
 
-        for (auto& channel : sections)
+        for (auto& channel : crossover.sections)
         {
             channel[4].coeffs = channel[5].coeffs = channel[8].coeffs = channel[9].coeffs = lowPass;
             channel[6].coeffs = channel[7].coeffs = channel[10].coeffs = channel[11].coeffs = highPass;
         }
     }
+}
+}
+
+void Crossover3::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    lowerEdge = -1.0f;
+    upperEdge = -1.0f;
+    lowerGlide.prepare (sampleRate);
+    upperGlide.prepare (sampleRate);
+    samplesToStep = 0;
+    clearStates (*this);
+}
+
+void Crossover3::reset() noexcept
+{
+    lowerGlide.settle();
+    upperGlide.settle();
+    design (*this);
+    clearStates (*this);
+}
+
+void Crossover3::setFrequencies (float lower, float upper) noexcept
+{
+    const bool wasGliding = gliding();
+    lowerGlide.setTarget (lower);
+    upperGlide.setTarget (upper);
+
+    // A glide from rest takes its first step at the next sample.
+    if (gliding() && ! wasGliding)
+        samplesToStep = 0;
+
+    design (*this);
+}
+
+void Crossover3::glideStep() noexcept
+{
+    if (lowerGlide.moving)
+        lowerGlide.step();
+    if (upperGlide.moving)
+        upperGlide.step();
+    design (*this);
 }
 }

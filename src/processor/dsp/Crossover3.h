@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/BiquadLanes.h"
+#include "processor/dsp/EdgeGlide.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -13,15 +14,39 @@ namespace xelo
 struct Crossover3
 {
     double sampleRate = 44100.0;
-    float lowerEdge = -1.0f; // -1: not designed yet
-    float upperEdge = -1.0f; // after the minimum distance to the lower edge
+    float lowerEdge = -1.0f; // designed; -1: not designed yet
+    float upperEdge = -1.0f; // designed, after the minimum distance to the lower edge
+    EdgeGlide lowerGlide, upperGlide;
+    int samplesToStep = 0; // until the glides' next step
     BiquadSection sections[2][12];
 
     // Clears the states and marks both edges for redesign; coefficients stay.
     void prepare (double newSampleRate) noexcept;
 
-    // Redesigns only the edges that changed; the upper edge stays at least 1.25 x the lower.
+    // Clears the states and puts both edges where they were set: nothing is left to glide under.
+    void reset() noexcept;
+
+    // Where the edges go. The first time after prepare they are designed there at once; after
+    // that they glide, a step every EdgeGlide::stepSamples of what the lanes split, so the
+    // filters never jump under running states. Only edges that moved are redesigned; the upper
+    // edge stays at least 1.25 x the lower.
     void setFrequencies (float lower, float upper) noexcept;
+
+    bool gliding() const noexcept { return lowerGlide.moving || upperGlide.moving; }
+
+    // Calls kernel with std::true_type while an edge glides and std::false_type at rest, for the
+    // lanes' split: a block at rest runs code with no glide in it.
+    template <typename Kernel>
+    void withGlide (Kernel&& kernel) const noexcept
+    {
+        if (gliding())
+            kernel (std::true_type {});
+        else
+            kernel (std::false_type {});
+    }
+
+    // The moving edges a step closer, redesigned where they moved.
+    void glideStep() noexcept;
 
     // channel must be 0 or 1.
     void split (int channel, float x, float& low, float& mid, float& high) noexcept
@@ -75,21 +100,23 @@ struct Crossover3
         Lanes& operator= (const Lanes&) = delete;
 
         // n samples, at most Bands::capacity, into out; the rest of the last vector's worth of
-        // samples is zero, so vector loops over the bands may run to it. The four stages run as
-        // a wavefront: at step t stage s takes sample t - s, so no stage waits on the one before
-        // it within a step (the later stages go first, each taking what the one before it gave
-        // at the step before).
-        void split (const float* first, const float* second, int n, Bands& out) noexcept
+        // samples is zero, so vector loops over the bands may run to it. Glide is the tag that
+        // withGlide hands over: while an edge glides the run goes in pieces, the new
+        // coefficients taken between them; at rest none of that is in the code.
+        template <typename Glide>
+        void split (const float* first, const float* second, int n, Bands& out, Glide) noexcept
         {
-            // Lanes after the lower edge: low-passed first, second, then high-passed first, second.
-            Stages held;
-            int t = 0;
-            for (; t < std::min (3, n + 3); ++t)
-                step (first, second, n, t, held, out, std::true_type {});
-            for (; t < n; ++t)
-                step (first, second, n, t, held, out, std::false_type {});
-            for (; t < n + 3; ++t)
-                step (first, second, n, t, held, out, std::true_type {});
+            if constexpr (Glide::value)
+                EdgeGlide::runInSteps (
+                    crossover.samplesToStep, n,
+                    [this] (int)
+                    {
+                        crossover.glideStep();
+                        takeCoefficients();
+                    },
+                    [&] (int start, int count) { run (first + start, second + start, count, out, start); });
+            else
+                run (first, second, n, out, 0);
 
             const int end = std::min (Bands::capacity, (n + simd::floatLanes - 1) / simd::floatLanes * simd::floatLanes);
             for (auto& band : out.bands)
@@ -98,6 +125,34 @@ struct Crossover3
         }
 
     private:
+        // The four stages run as a wavefront: at step t stage s takes sample t - s, so no stage
+        // waits on the one before it within a step (the later stages go first, each taking what
+        // the one before it gave at the step before). The bands go to out from sample at on.
+        void run (const float* first, const float* second, int n, Bands& out, int at) noexcept
+        {
+            // Lanes after the lower edge: low-passed first, second, then high-passed first, second.
+            Stages held;
+            int t = 0;
+            for (; t < std::min (3, n + 3); ++t)
+                step (first, second, n, t, held, out, at, std::true_type {});
+            for (; t < n; ++t)
+                step (first, second, n, t, held, out, at, std::false_type {});
+            for (; t < n + 3; ++t)
+                step (first, second, n, t, held, out, at, std::true_type {});
+        }
+
+        void takeCoefficients() noexcept
+        {
+            const auto& l = crossover.sections[0];
+            const auto& r = crossover.sections[1];
+            lower[0].takeCoefficients (l[0], r[0], l[2], r[2]);
+            lower[1].takeCoefficients (l[1], r[1], l[3], r[3]);
+            upperOfHigh[0].takeCoefficients (l[4], r[4], l[6], r[6]);
+            upperOfHigh[1].takeCoefficients (l[5], r[5], l[7], r[7]);
+            upperOfLow[0].takeCoefficients (l[8], r[8], l[10], r[10]);
+            upperOfLow[1].takeCoefficients (l[9], r[9], l[11], r[11]);
+        }
+
         // What each stage gave at the step before.
         struct Stages
         {
@@ -106,13 +161,13 @@ struct Crossover3
 
         // Step t: while the wavefront fills or drains (edge), a stage without a sample rests.
         template <typename Edge>
-        void step (const float* first, const float* second, int n, int t, Stages& held, Bands& out, Edge) noexcept
+        void step (const float* first, const float* second, int n, int t, Stages& held, Bands& out, int at, Edge) noexcept
         {
             using simd::Float4;
             constexpr bool edge = Edge::value;
             if (! edge || t >= 3)
             {
-                const int i = t - 3;
+                const int i = at + t - 3;
                 const Float4 midAndHigh = upperOfHigh[1].process (held.midAndHighHalfway);
                 const Float4 lowParts = upperOfLow[1].process (held.lowHalfway);
                 out.bands[0][0][i] = lowParts[0] + lowParts[2];

@@ -52,7 +52,11 @@ void Exciter::process (float* left, float* right, int n, bool on) noexcept
                              float* x0 = up.getChannelPointer (0);
                              float* x1 = up.getChannelPointer (1);
                              const int count = (int) up.getNumSamples();
-                             runKernel ([&] (auto functions) { processUp<decltype (functions)> (x0, x1, count); });
+                             runKernel ([&] (auto functions)
+                                        {
+                                            crossover.withGlide ([&] (auto glide)
+                                                                 { processUp<decltype (functions), decltype (glide)> (x0, x1, count); });
+                                        });
                          });
 }
 
@@ -63,7 +67,7 @@ float Exciter::shape (int curveIndex, float h) noexcept
 
 // Each band through its curve a vector of samples at a time; only the DC blockers run sample
 // by sample.
-template <typename Functions>
+template <typename Functions, typename Glide>
 void Exciter::processUp (float* first, float* second, int n) noexcept
 {
     using simd::Float8;
@@ -76,7 +80,7 @@ void Exciter::processUp (float* first, float* second, int n) noexcept
     for (int start = 0; start < n; start += capacity)
     {
         const int count = std::min (n - start, capacity);
-        lanes.split (first + start, second + start, count, split);
+        lanes.split (first + start, second + start, count, split, Glide {});
 
         for (int c = 0; c < 2; ++c)
         {
@@ -108,10 +112,7 @@ void Exciter::processUp (float* first, float* second, int n) noexcept
 
 void Exciter::resetStates() noexcept
 {
-    for (auto& channel : crossover.sections)
-        for (auto& section : channel)
-            section.reset();
-
+    crossover.reset();
     for (auto& blocker : dcBlockers)
         blocker.reset();
 }

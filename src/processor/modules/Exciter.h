@@ -75,7 +75,7 @@ public:
 private:
     void resetStates() noexcept;
 
-    template <typename Functions>
+    template <typename Functions, typename Glide>
     void processUp (float* first, float* second, int n) noexcept;
 
     FrameState frame;

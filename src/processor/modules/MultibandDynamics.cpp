@@ -37,12 +37,13 @@ void MultibandDynamics::process (float* first, float* second, int n) noexcept
         if (! std::isfinite (e))
             e = 0.0f;
 
-    runKernel ([&] (auto functions) { processWith<decltype (functions)> (first, second, n); });
+    runKernel ([&] (auto functions)
+               { crossover.withGlide ([&] (auto glide) { processWith<decltype (functions), decltype (glide)> (first, second, n); }); });
 }
 
 // The detector's level and reduction, and the gain of the smoothed reduction, a vector of
 // samples at a time; only the smoothing runs sample by sample.
-template <typename Functions>
+template <typename Functions, typename Glide>
 void MultibandDynamics::processWith (float* first, float* second, int n) noexcept
 {
     using simd::Float8;
@@ -62,7 +63,7 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
     for (int start = 0; start < n; start += capacity)
     {
         const int count = std::min (n - start, capacity);
-        lanes.split (first + start, second + start, count, split);
+        lanes.split (first + start, second + start, count, split, Glide {});
 
         alignas (32) float values[3][capacity];
         for (int k = 0; k < 3; ++k)

@@ -33,7 +33,7 @@ public:
     bool processFirst = true, processSecond = true;
 
 private:
-    template <typename Functions>
+    template <typename Functions, typename Glide>
     void processWith (float* first, float* second, int n) noexcept;
 };
 }

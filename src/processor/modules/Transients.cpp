@@ -37,10 +37,11 @@ void Transients::process (float* first, float* second, int n) noexcept
     for (auto& d : detectors)
         d.resetIfNotFinite();
 
-    runKernel ([&] (auto functions) { processWith<decltype (functions)> (first, second, n); });
+    runKernel ([&] (auto functions)
+               { crossover.withGlide ([&] (auto glide) { processWith<decltype (functions), decltype (glide)> (first, second, n); }); });
 }
 
-template <typename Functions>
+template <typename Functions, typename Glide>
 void Transients::processWith (float* first, float* second, int n) noexcept
 {
     constexpr int capacity = Crossover3::Bands::capacity;
@@ -56,7 +57,7 @@ void Transients::processWith (float* first, float* second, int n) noexcept
     for (int start = 0; start < n; start += capacity)
     {
         const int count = std::min (n - start, capacity);
-        lanes.split (first + start, second + start, count, split);
+        lanes.split (first + start, second + start, count, split, Glide {});
 
         for (int k = 0; k < 3; ++k)
         {
