@@ -404,3 +404,28 @@ TEST (ResonanceInProcessor, ListenModeIsHeardOnlyInRealTime)
     // What a 12 dB cut takes away is three quarters of the amplitude.
     EXPECT_NEAR (render (true, false), input + 20.0 * std::log10 (0.75), 0.5);
 }
+
+TEST (ComplexFft, TransformsAndComesBackAtEverySize)
+{
+    // A complex tone lands in its own bin with the forward sign, and the inverse gives the
+    // input back at its scale, at every size the module uses.
+    for (int order = xelo::ComplexFft::minOrder; order <= xelo::ComplexFft::maxOrder; ++order)
+    {
+        xelo::ComplexFft fft (order);
+        const int n = fft.getSize();
+        ASSERT_EQ (n, 1 << order);
+        const int bin = 37;
+        for (int i = 0; i < n; ++i)
+        {
+            const double phase = 2.0 * juce::MathConstants<double>::pi * bin * i / n;
+            fft.time()[i] = { (float) std::cos (phase), (float) std::sin (phase) };
+        }
+        fft.forward();
+        EXPECT_NEAR (fft.frequency()[bin].real(), (float) n, 0.01f * (float) n) << order;
+        EXPECT_NEAR (std::abs (fft.frequency()[n - bin]), 0.0f, 0.01f * (float) n) << order;
+
+        fft.inverse();
+        EXPECT_NEAR (fft.time()[5].real(), (float) std::cos (2.0 * juce::MathConstants<double>::pi * bin * 5 / n), 1.0e-4f) << order;
+        EXPECT_NEAR (fft.time()[5].imag(), (float) std::sin (2.0 * juce::MathConstants<double>::pi * bin * 5 / n), 1.0e-4f) << order;
+    }
+}

@@ -40,7 +40,7 @@ void ResonanceTamer::prepare (double newSampleRate)
     const int order = orderForRate (newSampleRate);
     size = 1 << order;
     hop = size / 4;
-    fft = std::make_unique<juce::dsp::FFT> (order);
+    fft = std::make_unique<ComplexFft> (order);
 
     window.resize ((size_t) size);
     for (int i = 0; i < size; ++i)
@@ -51,7 +51,6 @@ void ResonanceTamer::prepare (double newSampleRate)
     {
         inputRing[c].assign ((size_t) size, 0.0f);
         outputRing[c].assign ((size_t) size, 0.0f);
-        spectrum[c].assign ((size_t) (2 * size), 0.0f);
     }
     levelSums.assign (bins + 1, 0.0);
     cut.assign (bins, 0.0f);
@@ -244,8 +243,8 @@ void ResonanceTamer::computeFrameWith() noexcept
     const int wrapped = size - p; // frame slots before the ring wraps
 
     // Both real paths go through one complex transform: the first as the real part, the second as the imaginary.
-    auto* packed = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[0].data());
-    auto* bins = reinterpret_cast<juce::dsp::Complex<float>*> (spectrum[1].data());
+    auto* packed = fft->time();
+    auto* bins = fft->frequency();
     {
         const float* ringL = inputRing[0].data();
         const float* ringR = inputRing[1].data();
@@ -254,7 +253,7 @@ void ResonanceTamer::computeFrameWith() noexcept
             packed[j] = { ringL[p + j] * w[j], ringR[p + j] * w[j] };
         for (int j = wrapped; j < size; ++j)
             packed[j] = { ringL[j - wrapped] * w[j], ringR[j - wrapped] * w[j] };
-        fft->perform (packed, bins, false);
+        fft->forward();
     }
 
     float* const levels = level.data();
@@ -418,7 +417,7 @@ void ResonanceTamer::computeFrameWith() noexcept
         upper = std::conj (first - second);
     }
 
-    fft->perform (bins, packed, true);
+    fft->inverse();
 
     float* ringL = outputRing[0].data();
     float* ringR = outputRing[1].data();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/ComplexFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -42,11 +44,10 @@ public:
     double sampleRate = 44100.0;
     int size = 2048;
     int hop = 512;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<ComplexFft> fft;
     std::vector<float> window;
     std::vector<float> inputRing[2];
     std::vector<float> outputRing[2];
-    std::vector<float> spectrum[2];
     std::vector<float> level;
     std::vector<float> cut;
     std::vector<float> smoothedCut;
