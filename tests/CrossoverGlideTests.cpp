@@ -29,6 +29,7 @@ const ModuleUnderTest dynamics { "Dynamics", { { "dyn_on", 1 }, { "dyn1_ratio", 
 const ModuleUnderTest transients { "Transients", { { "tr_on", 1 } } };
 const ModuleUnderTest exciter { "Exciter", { { "exc_on", 1 }, { "exc1_amount", 0 }, { "exc2_amount", 0 }, { "exc3_amount", 0 } } };
 const ModuleUnderTest imager { "Imager", { { "img_on", 1 } } };
+const ModuleUnderTest lowEnd { "Low End", { { "le_on", 1 }, { "le_punch", 0 }, { "le_sustain", 0 }, { "le_sub", 0 }, { "le_harm", 0 } } };
 
 // Ten ticks along a log scale out and back.
 std::vector<float> drag (float from, float to)
@@ -106,6 +107,8 @@ TEST (CrossoverGlide, MovingAnEdgeLeavesNoClickInAnyModule)
         { exciter, "exc_xover2", 2000.0f, drag (2000.0f, 8000.0f), dragBoundDb },
         { imager, "img_xover1", 150.0f, drag (150.0f, 600.0f), dragBoundDb },
         { imager, "img_xover2", 500.0f, { 16000.0f }, jumpBoundDb },
+        { lowEnd, "le_freq", 60.0f, drag (60.0f, 240.0f), dragBoundDb },
+        { lowEnd, "le_freq", 60.0f, { 250.0f }, jumpBoundDb },
     };
     for (const auto& c : cases)
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 using namespace xelo::test;
 
@@ -167,4 +168,45 @@ TEST_F (LowEndFixture, RecoversFromABlockOfNonFiniteSamples)
     for (size_t i = 0; i < first.size(); ++i)
         ASSERT_TRUE (std::isfinite (first[i]) && std::isfinite (second[i])) << i;
     EXPECT_GT (peak (first, 2048, 4096), 0.3f);
+}
+
+// A new split frequency glides there whatever the block sizes: the first block still far off,
+// within 0.1 % by 0.2 s and exactly there, every filter that follows it too, by 0.25 s.
+TEST_F (LowEndFixture, SplitArrivesInBoundedTime)
+{
+    setAmounts (0.0f, 0.0f, 0.5f);
+    for (const auto& [from, to, block] : { std::tuple { 60.0f, 250.0f, 100 }, std::tuple { 250.0f, 60.0f, 37 } })
+    {
+        lowEnd.prepare (rate);
+        lowEnd.setFrequency (from);
+        lowEnd.setFrequency (to);
+
+        std::vector<float> first ((size_t) block), second ((size_t) block);
+        double close = -1.0, there = -1.0;
+        for (int b = 0; there < 0.0 && b * block < (int) rate; ++b)
+        {
+            lowEnd.process (first.data(), second.data(), block);
+            const double seconds = (b + 1) * block / rate;
+            const bool near = std::abs (lowEnd.designedFrequency / to - 1.0f) < 1.0e-3f;
+            if (b == 0)
+            {
+                EXPECT_FALSE (near) << to;
+            }
+            if (near && close < 0.0)
+                close = seconds;
+            if (! lowEnd.frequencyGlide.moving)
+                there = seconds;
+        }
+        EXPECT_GT (close, 0.0) << to;
+        EXPECT_LE (close, 0.2) << to;
+        EXPECT_GT (there, 0.0) << to;
+        EXPECT_LE (there, 0.25) << to;
+        EXPECT_EQ (lowEnd.designedFrequency, to);
+
+        xelo::BiquadCoeffs highPass, harmonicsLowPass;
+        highPass.makeButterworth (true, rate, to);
+        harmonicsLowPass.makeButterworth (false, rate, 2.5 * to);
+        EXPECT_EQ (lowEnd.sections[xelo::LowEnd::highPass2].coeffs.a1, highPass.a1);
+        EXPECT_EQ (lowEnd.sections[xelo::LowEnd::harmonicsLowPass].coeffs.a1, harmonicsLowPass.a1);
+    }
 }

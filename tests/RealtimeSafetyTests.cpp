@@ -210,6 +210,7 @@ TEST (RealtimeSafety, EveryModuleInEveryChannelAndMaximizerModeProcessesWithoutH
             setParameter (processor, "tr_xover2", 16000.0f / (float) (1 + maximizerMode));
             setParameter (processor, "exc_xover1", 2000.0f / (float) (1 + maximizerMode));
             setParameter (processor, "img_xover2", 500.0f * (float) (1 + maximizerMode));
+            setParameter (processor, "le_freq", 60.0f + 30.0f * (float) maximizerMode);
             setParameter (processor, "eq3_gain", (float) maximizerMode - 2.0f);
             setParameter (processor, "tape_speed", (float) (maximizerMode % 3));
             setParameter (processor, "vc_mode", (float) (maximizerMode % 3));

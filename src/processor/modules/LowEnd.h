@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/BiquadSection.h"
+#include "processor/dsp/EdgeGlide.h"
 #include "processor/dsp/TransientDetector.h"
 #include "processor/meters/ActivityMeter.h"
 
@@ -15,7 +16,8 @@ public:
 
     void prepare (double sampleRate) noexcept;
 
-    // Design only what changed; filter states keep running.
+    // Design only what changed; filter states keep running. The first frequency after prepare
+    // is designed at once; after that the split glides to a new one while the module runs.
     void setFrequency (float hz) noexcept;
     void setSubLevel (float db) noexcept;
 
@@ -23,6 +25,8 @@ public:
 
     double sampleRate = 44100.0;
     float designedFrequency = -1.0f;
+    EdgeGlide frequencyGlide;
+    int samplesToStep = 0; // until the glide's next step
     float designedSubDb = -100.0f;
 
     float punch = 0.0f;     // -1 to 1
@@ -49,6 +53,9 @@ public:
     bool processFirst = true, processSecond = true;
 
 private:
+    bool designSplit() noexcept; // true when it redesigned
+    void designHarmonics (float hz) noexcept;
+
     template <typename Functions>
     void processWith (float* first, float* second, int n) noexcept;
 };
