@@ -1,5 +1,6 @@
 #include "processor/modules/VintageComp.h"
 
+#include "processor/dsp/BiquadLanes.h"
 #include "processor/dsp/FiniteStates.h"
 #include "processor/dsp/GainComputer.h"
 #include "processor/dsp/OnePole.h"
@@ -142,10 +143,28 @@ void VintageComp::processWith (float* first, float* second, int n) noexcept
         const int count = std::min (n - start, capacity);
         float* const x[2] { first + start, second + start };
 
-        for (int i = 0; i < count; ++i)
+        if (mayChange[0] && mayChange[1])
         {
-            const float d = detect (x[0][i], x[1][i]);
-            values[i] = model == glue ? d : average (d);
+            // Both side-chain filters in one vector, as detect runs them.
+            BiquadPair side;
+            side.take (sideChain[0], sideChain[1]);
+            for (int i = 0; i < count; ++i)
+            {
+                const simd::Float2 filtered = side.process (simd::Float2 { x[0][i], x[1][i] });
+                const float a = std::abs (filtered[0]), b = std::abs (filtered[1]);
+                const float larger = a > 0.0f ? a : 0.0f;
+                const float d = b > larger ? b : larger;
+                values[i] = model == glue ? d : average (d);
+            }
+            side.handBack (sideChain[0], sideChain[1]);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const float d = detect (x[0][i], x[1][i]);
+                values[i] = model == glue ? d : average (d);
+            }
         }
         std::fill (values + count, values + capacity, 0.0f);
 
