@@ -581,3 +581,30 @@ TEST (SaturationInProcessor, SwitchingInTheChainNeverMovesAPulse)
         }
     }
 }
+
+TEST (Tape, TakesAwayTheDcItsBiasLeaves)
+{
+    // Full drive bends a loud sine asymmetrically; what comes out after the blocker has settled
+    // is centred on zero, on both paths.
+    xelo::Tape tape;
+    tape.prepare (48000.0, 512);
+    tape.setParameters (100.0f, 1, 0.0f, 0.0f, 100.0f, 0);
+    const int total = 48000 * 3;
+    std::vector<float> l ((size_t) total), r ((size_t) total);
+    for (int i = 0; i < total; ++i)
+        l[(size_t) i] = r[(size_t) i] = 0.9f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0);
+    for (int start = 0; start < total; start += 512)
+        tape.process (l.data() + start, r.data() + start, std::min (512, total - start), true);
+
+    for (const auto* path : { &l, &r })
+    {
+        double sum = 0.0, energy = 0.0;
+        for (int i = total - 48000; i < total; ++i)
+        {
+            sum += (*path)[(size_t) i];
+            energy += (double) (*path)[(size_t) i] * (*path)[(size_t) i];
+        }
+        EXPECT_GT (energy / 48000.0, 0.1);
+        EXPECT_LT (std::abs (sum / 48000.0), 1.0e-4);
+    }
+}

@@ -17,7 +17,13 @@ void Tape::prepare (double sampleRate, int newMaxBlock)
 
     oversampledRate = 2.0 * sampleRate;
     resetStates();
-    dcBlocker.prepare (6.0, oversampledRate);
+    // y = c y[n-1] + x - x[n-1], with a 6 Hz corner.
+    BiquadCoeffs dc;
+    dc.b0 = 1.0;
+    dc.b1 = -1.0;
+    dc.a1 = -std::exp (-2.0 * juce::MathConstants<double>::pi * 6.0 / oversampledRate);
+    for (auto& path : sections)
+        path[dcBlock].coeffs = dc;
     appliedSpeed = -1;
     saturationLevel.reset();
 
@@ -72,7 +78,7 @@ void Tape::saturate (juce::dsp::AudioBlock<float>& up) noexcept
 }
 
 // In runs of samples: the pre-emphasis, then the saturator a vector of samples at a time, then
-// the de-emphasis, head bump and roll-off as one wavefront, then the DC blocker and the mix.
+// the de-emphasis, head bump, roll-off and DC blocker as one wavefront, then the mix.
 template <typename Functions>
 void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
 {
@@ -92,10 +98,11 @@ void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
 
     BiquadPair pre;
     pre.take (sections[0][preEmphasis], sections[1][preEmphasis]);
-    BiquadSection* const afterFirst[3] { &sections[0][deEmphasis], &sections[0][headBump], &sections[0][rollOff] };
-    BiquadSection* const afterSecond[3] { &sections[1][deEmphasis], &sections[1][headBump], &sections[1][rollOff] };
-    SectionChain<3> after (afterFirst, afterSecond, 3);
-    auto dc = dcBlocker;
+    BiquadSection* const afterFirst[4] { &sections[0][deEmphasis], &sections[0][headBump], &sections[0][rollOff],
+                                         &sections[0][dcBlock] };
+    BiquadSection* const afterSecond[4] { &sections[1][deEmphasis], &sections[1][headBump], &sections[1][rollOff],
+                                          &sections[1][dcBlock] };
+    SectionChain<4> after (afterFirst, afterSecond, 4);
 
     alignas (32) float shaped[2][capacity];
     for (int start = 0; start < count; start += capacity)
@@ -127,18 +134,12 @@ void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
 
         after.process (shaped[0], shaped[1], n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const Float2 x { in[0][i], in[1][i] };
-            const Float2 y = dc.process (Float2 { shaped[0][i], shaped[1][i] });
-            const Float2 out = x + mix * (y - x);
-            in[0][i] = out[0];
-            in[1][i] = out[1];
-        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                in[c][i] += mix * (shaped[c][i] - in[c][i]);
     }
 
     pre.handBack (sections[0][preEmphasis], sections[1][preEmphasis]);
-    dcBlocker = dc;
 
     saturationLevel.raise (largest);
 }
@@ -148,7 +149,5 @@ void Tape::resetStates() noexcept
     for (auto& path : sections)
         for (auto& section : path)
             section.reset();
-
-    dcBlocker.reset();
 }
 }

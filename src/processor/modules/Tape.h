@@ -1,7 +1,6 @@
 #pragma once
 
 #include "processor/dsp/BiquadSection.h"
-#include "processor/dsp/DcBlocker.h"
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
@@ -30,10 +29,11 @@ public:
     DelayedDry dry;
     double oversampledRate = 88200.0;
 
-    // Per path: pre-emphasis, de-emphasis, head bump, roll-off.
-    static constexpr int preEmphasis = 0, deEmphasis = 1, headBump = 2, rollOff = 3;
-    BiquadSection sections[2][4];
-    DcBlocker<simd::Float2> dcBlocker; // both paths side by side
+    // Per path: pre-emphasis, de-emphasis, head bump, roll-off, and the one-pole, one-zero
+    // high-pass that takes away the DC the bias leaves, which runs in the wavefront of the three
+    // before it.
+    static constexpr int preEmphasis = 0, deEmphasis = 1, headBump = 2, rollOff = 3, dcBlock = 4;
+    BiquadSection sections[2][5];
 
     float drive = 1.0f;
     float bias = 0.0f;
