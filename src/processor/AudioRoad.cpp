@@ -1,4 +1,5 @@
 #include "processor/dsp/Decibels.h"
+#include "processor/dsp/Simd.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -10,14 +11,28 @@ namespace
 {
 constexpr int ditherBits[3] = { 16, 24, 20 };
 
-// The peak raised to the largest magnitude of n samples; a NaN never compares greater.
+// The peak raised to the largest magnitude of n samples; a NaN never compares greater. Eight
+// lanes at a time, so that no comparison waits on the one before.
 float raisePeak (float peak, const float* samples, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    auto kernel = [&]
     {
-        const float magnitude = std::abs (samples[i]);
-        peak = magnitude > peak ? magnitude : peak;
-    }
+        using simd::Float8;
+        Float8 largest = simd::broadcast (peak);
+        int i = 0;
+        for (; i + simd::floatLanes <= n; i += simd::floatLanes)
+        {
+            const Float8 magnitude = simd::abs (simd::load (samples + i));
+            largest = magnitude > largest ? magnitude : largest;
+        }
+        peak = simd::largestLane (largest, peak);
+        for (; i < n; ++i)
+        {
+            const float magnitude = std::abs (samples[i]);
+            peak = magnitude > peak ? magnitude : peak;
+        }
+    };
+    simd::run (kernel);
     return peak;
 }
 
