@@ -2,6 +2,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "params/ParameterIds.h"
+#include "processor/dsp/Simd.h"
 #include "processor/modules/Maximizer.h"
 
 #include <gtest/gtest.h>
@@ -397,13 +398,14 @@ TEST (Maximizer, TruePeakStageFollowsTheLinkAndReturnsToAnExactDelay)
     }
 }
 
-TEST (Maximizer, FourLanesComputeExactlyWhatEightDo)
+TEST (Maximizer, PortableKernelsComputeExactlyWhatTheWideOnesDo)
 {
-    // Machines without eight-lane vectors run the four-lane loops: the same output, bit for bit,
-    // through every mode, link and quality, limiting hard with true peak on.
+    // Machines without AVX2 run the portable kernels: the same output, bit for bit, through every
+    // mode, link and quality, limiting hard with true peak on.
+    if (! xelo::simd::wideKernels())
+        GTEST_SKIP() << "no AVX2 on this machine";
     juce::Random random (44);
     xelo::Maximizer wide, narrow;
-    narrow.detector.wide = narrow.guard.wide = false;
     wide.prepare (48000.0);
     narrow.prepare (48000.0);
     for (int b = 0; b < 200; ++b)
@@ -424,7 +426,9 @@ TEST (Maximizer, FourLanesComputeExactlyWhatEightDo)
         }
         auto narrowLeft = left, narrowRight = right;
         wide.process (left.data(), right.data(), n, true);
+        xelo::simd::forcePortableKernels (true);
         narrow.process (narrowLeft.data(), narrowRight.data(), n, true);
+        xelo::simd::forcePortableKernels (false);
         ASSERT_EQ (left, narrowLeft) << "block " << b;
         ASSERT_EQ (right, narrowRight) << "block " << b;
     }

@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include "processor/dsp/Simd.h"
 #include "processor/meters/BandAnalyzer.h"
 #include "processor/meters/LoudnessMeter.h"
 #include "processor/meters/ScopeBuffer.h"
@@ -195,11 +196,10 @@ TEST (TruePeakDetector, PhaseCountStaysInTheTable)
 TEST (TruePeakDetector, BlocksReadWhatSamplesRead)
 {
     // Runs of any length against one sample at a time, to the rounding of the sums, through
-    // redesigns to every phase count and through samples that are not numbers; runs four lanes
-    // wide exactly as eight wide.
+    // redesigns to every phase count and through samples that are not numbers; the portable
+    // kernels read exactly what the AVX2 ones do.
     juce::Random random (1770);
     xelo::TruePeakDetector one, blocks, narrow;
-    narrow.wide = false;
     std::vector<float> l, r, blockL, blockR, narrowL, narrowR;
     for (int run = 0; run < 300; ++run)
     {
@@ -223,7 +223,9 @@ TEST (TruePeakDetector, BlocksReadWhatSamplesRead)
         blocks.processBlock (l.data(), r.data(), n, blockL.data(), blockR.data());
         narrowL.resize ((size_t) n);
         narrowR.resize ((size_t) n);
+        xelo::simd::forcePortableKernels (true);
         narrow.processBlock (l.data(), r.data(), n, narrowL.data(), narrowR.data());
+        xelo::simd::forcePortableKernels (false);
         ASSERT_EQ (narrowL, blockL) << "run " << run;
         ASSERT_EQ (narrowR, blockR) << "run " << run;
         for (int i = 0; i < n; ++i)

@@ -19,17 +19,28 @@ using Int64x4 = std::int64_t __attribute__ ((vector_size (32))); // lane masks o
 
 constexpr int floatLanes = 8;
 
-inline Float8 load (const float* source) noexcept
+// The number of lanes of a vector type.
+template <typename Vector>
+constexpr int lanesOf = (int) (sizeof (Vector) / sizeof (Vector {}[0]));
+
+// Loads and stores take any address; a load gives eight floats unless asked for another vector.
+template <typename Vector = Float8>
+inline Vector load (const float* source) noexcept
 {
-    Float8 v;
+    Vector v;
     std::memcpy (&v, source, sizeof (v));
     return v;
 }
 
-inline void store (float* destination, Float8 v) noexcept
+template <typename Vector>
+inline void store (float* destination, Vector v) noexcept
 {
     std::memcpy (destination, &v, sizeof (v));
 }
+
+// The lane masks of a float vector: what comparing two of them gives.
+template <typename Vector>
+using MaskOf = decltype (Vector {} < Vector {});
 
 // Widened lane by lane: GCC turns a whole-vector conversion of four into five instructions
 // where this takes one.
@@ -43,9 +54,10 @@ inline Double4 toDoubles (Float4 x) noexcept
     return Double4 { (double) x[0], (double) x[1], (double) x[2], (double) x[3] };
 }
 
-inline Float8 broadcast (float x) noexcept
+template <typename Vector = Float8>
+inline Vector broadcast (float x) noexcept
 {
-    return Float8 {} + x;
+    return Vector {} + x;
 }
 
 // Lane by lane: where the mask is set (all bits), a; elsewhere b.
@@ -60,9 +72,12 @@ inline float abs (float x) noexcept
     return __builtin_fabsf (x);
 }
 
-inline Float8 abs (Float8 x) noexcept
+// The sign bit cleared, as std::abs does it (a NaN stays a NaN).
+template <typename Vector>
+inline Vector abs (Vector x) noexcept
 {
-    Int8 bits;
+    static_assert (sizeof (x[0]) == sizeof (float) && sizeof (MaskOf<Vector>) == sizeof (Vector), "a vector of floats");
+    MaskOf<Vector> bits;
     std::memcpy (&bits, &x, sizeof (x));
     bits &= 0x7fffffff;
     std::memcpy (&x, &bits, sizeof (x));
@@ -78,6 +93,14 @@ inline Float8 copySign (Float8 magnitude, Float8 sign) noexcept
     m = (m & 0x7fffffff) | (s & (std::int32_t) 0x80000000);
     std::memcpy (&magnitude, &m, sizeof (m));
     return magnitude;
+}
+
+// Lane by lane, the candidate where it is greater, else the current value: a candidate that is not
+// a number never wins.
+template <typename Vector>
+inline Vector max (Vector candidate, Vector current) noexcept
+{
+    return candidate > current ? candidate : current;
 }
 
 // The largest lane; a NaN lane never wins.
@@ -123,5 +146,28 @@ inline void run (Kernel& kernel, Args... args)
     }
 #endif
     runPortable (kernel, args...);
+}
+
+// Names the vector type of a kernel written for any width.
+template <typename Vector>
+struct Width
+{
+    using Lanes = Vector;
+};
+
+// A kernel written for any width takes a Width before its arguments: the AVX2 entry runs it on
+// eight floats, the portable one on four, as one register (GCC runs eight there as two halves
+// through the stack, at twice the instructions). The lanes compute the same either way.
+template <typename Kernel, typename... Args>
+inline void runNativeWidth (Kernel& kernel, Args... args)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideKernels())
+    {
+        runWide (kernel, Width<Float8> {}, args...);
+        return;
+    }
+#endif
+    runPortable (kernel, Width<Float4> {}, args...);
 }
 }

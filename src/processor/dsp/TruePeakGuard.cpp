@@ -1,6 +1,6 @@
 #include "processor/dsp/TruePeakGuard.h"
 
-#include "processor/dsp/FloatQuad.h"
+#include "processor/dsp/Simd.h"
 #include "processor/dsp/StereoLink.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ constexpr double pi = 3.14159265358979323846;
 // noise leave energy right up to half the rate, where even a long interpolator reads low.
 constexpr float emphasis = 0.002f;
 
-using Quad = FloatQuad;
+using simd::Float4;
 
 // The taps c[k] of a half-sample interpolator y = sum c[k] (x[-k] + x[1 + k]), fitted by least
 // squares to a flat response from 0 up to `edge` (in fractions of the rate), a hundred times more
@@ -84,34 +84,26 @@ double meterKernel (double d, int reach)
 // of each at a time so that four sums run side by side; writes up to 2 x lanes - 1 points past
 // `last`.
 template <typename Lanes>
-__attribute__ ((always_inline)) inline void pairSumsIn (const float* const in[2], float* const out[2], const float* c,
-                                                        int taps, int first, int last) noexcept
+void pairSums (const float* const in[2], float* const out[2], const float* c, int taps, int first, int last) noexcept
 {
-    constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+    constexpr int width = simd::lanesOf<Lanes>;
     const float* inL = in[0];
     const float* inR = in[1];
     for (int j = first; j <= last; j += 2 * width)
     {
-        Lanes l0 {}, l1 {}, r0 {}, r1 {}, a, b;
+        Lanes l0 {}, l1 {}, r0 {}, r1 {};
+        const auto pair = [] (const float* a, const float* b) { return simd::load<Lanes> (a) + simd::load<Lanes> (b); };
         for (int k = 0; k < taps; ++k)
         {
-            loadLanes (a, inL + j + 1 + k);
-            loadLanes (b, inL + j - k);
-            l0 += c[k] * (a + b);
-            loadLanes (a, inL + j + 1 + width + k);
-            loadLanes (b, inL + j + width - k);
-            l1 += c[k] * (a + b);
-            loadLanes (a, inR + j + 1 + k);
-            loadLanes (b, inR + j - k);
-            r0 += c[k] * (a + b);
-            loadLanes (a, inR + j + 1 + width + k);
-            loadLanes (b, inR + j + width - k);
-            r1 += c[k] * (a + b);
+            l0 += c[k] * pair (inL + j + 1 + k, inL + j - k);
+            l1 += c[k] * pair (inL + j + 1 + width + k, inL + j + width - k);
+            r0 += c[k] * pair (inR + j + 1 + k, inR + j - k);
+            r1 += c[k] * pair (inR + j + 1 + width + k, inR + j + width - k);
         }
-        storeLanes (out[0] + j, l0);
-        storeLanes (out[0] + j + width, l1);
-        storeLanes (out[1] + j, r0);
-        storeLanes (out[1] + j + width, r1);
+        simd::store (out[0] + j, l0);
+        simd::store (out[0] + j + width, l1);
+        simd::store (out[1] + j, r0);
+        simd::store (out[1] + j + width, r1);
     }
 }
 
@@ -119,20 +111,18 @@ __attribute__ ((always_inline)) inline void pairSumsIn (const float* const in[2]
 // adds into the half-sample point by its sum and into the quarter points by its sum and its
 // difference; the larger quarter is (|S| + |D|) / 2.
 template <typename Lanes>
-__attribute__ ((always_inline)) inline void meterReadingIn (const float* const in[2], float* const out[2],
-                                                            const float* half, const float* sum,
-                                                            const float* difference, int taps, int first,
-                                                            int last) noexcept
+void meterReading (const float* const in[2], float* const out[2], const float* half, const float* sum,
+                   const float* difference, int taps, int first, int last) noexcept
 {
-    constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
+    constexpr int width = simd::lanesOf<Lanes>;
     for (int j = first; j <= last; j += width)
     {
-        Lanes h[2] {}, s[2] {}, d[2] {}, a, b;
+        Lanes h[2] {}, s[2] {}, d[2] {};
         for (int k = 0; k < taps; ++k)
             for (int ch = 0; ch < 2; ++ch)
             {
-                loadLanes (a, in[ch] + j + 1 + k);
-                loadLanes (b, in[ch] + j - k);
+                const Lanes a = simd::load<Lanes> (in[ch] + j + 1 + k);
+                const Lanes b = simd::load<Lanes> (in[ch] + j - k);
                 h[ch] += half[k] * (a + b);
                 s[ch] += sum[k] * (a + b);
                 d[ch] += difference[k] * (a - b);
@@ -142,7 +132,7 @@ __attribute__ ((always_inline)) inline void meterReadingIn (const float* const i
             const Lanes zero {};
             const Lanes quarter = 0.5f * ((s[ch] < zero ? -s[ch] : s[ch]) + (d[ch] < zero ? -d[ch] : d[ch]));
             const Lanes halfPoint = h[ch] < zero ? -h[ch] : h[ch];
-            storeLanes (out[ch] + j, quarter > halfPoint ? quarter : halfPoint);
+            simd::store (out[ch] + j, simd::max (quarter, halfPoint));
         }
     }
 }
@@ -152,46 +142,31 @@ __attribute__ ((always_inline)) inline void meterReadingIn (const float* const i
 // at its largest point the top of the parabola through it and its two neighbours, where that top
 // lies within half a grid step; and never less than the meter's reading.
 template <typename Lanes>
-__attribute__ ((always_inline)) inline void gridPeaksIn (const float* e, const float* mid, float* quarter,
-                                                         float* threeQuarter, const float* meter, float* peaks,
-                                                         const float* c, int first, int last) noexcept
+void gridPeaks (const float* e, const float* mid, float* quarter, float* threeQuarter, const float* meter,
+                float* peaks, const float* c, int first, int last) noexcept
 {
-    constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
-    const Lanes zero {}, one = zero + 1.0f;
+    constexpr int width = simd::lanesOf<Lanes>;
+    const Lanes zero {}, one = simd::broadcast<Lanes> (1.0f);
+    const auto lanes = [] (const float* p) { return simd::load<Lanes> (p); };
     for (int j = first - width; j <= last; j += width)
     {
-        Lanes xa, x0, x1, x2, x3, x4, m0, m1, m2, m3, m4;
-        loadLanes (xa, e + j - 2);
-        loadLanes (x0, e + j - 1);
-        loadLanes (x1, e + j);
-        loadLanes (x2, e + j + 1);
-        loadLanes (x3, e + j + 2);
-        loadLanes (x4, e + j + 3);
-        loadLanes (m0, mid + j - 2);
-        loadLanes (m1, mid + j - 1);
-        loadLanes (m2, mid + j);
-        loadLanes (m3, mid + j + 1);
-        loadLanes (m4, mid + j + 2);
+        const Lanes xa = lanes (e + j - 2), x0 = lanes (e + j - 1), x1 = lanes (e + j), x2 = lanes (e + j + 1),
+                    x3 = lanes (e + j + 2), x4 = lanes (e + j + 3);
+        const Lanes m0 = lanes (mid + j - 2), m1 = lanes (mid + j - 1), m2 = lanes (mid + j), m3 = lanes (mid + j + 1),
+                    m4 = lanes (mid + j + 2);
         const Lanes q = c[0] * (x1 + m2) + c[1] * (m1 + x2) + c[2] * (x0 + m3) + c[3] * (m0 + x3) + c[4] * (xa + m4);
         const Lanes t = c[0] * (m2 + x2) + c[1] * (x1 + m3) + c[2] * (m1 + x3) + c[3] * (x0 + m4) + c[4] * (m0 + x4);
-        storeLanes (quarter + j, q);
-        storeLanes (threeQuarter + j, t);
+        simd::store (quarter + j, q);
+        simd::store (threeQuarter + j, t);
     }
 
     for (int j = first; j <= last; j += width)
     {
-        Lanes g0, g1, g2, g3, previous, next, reading;
-        loadLanes (g0, e + j);
-        loadLanes (g1, quarter + j);
-        loadLanes (g2, mid + j);
-        loadLanes (g3, threeQuarter + j);
-        loadLanes (previous, threeQuarter + j - 1);
-        loadLanes (next, e + j + 1);
-        loadLanes (reading, meter + j);
+        const Lanes g0 = lanes (e + j), g1 = lanes (quarter + j), g2 = lanes (mid + j), g3 = lanes (threeQuarter + j);
+        const Lanes previous = lanes (threeQuarter + j - 1), next = lanes (e + j + 1);
         const Lanes a0 = g0 < zero ? -g0 : g0, a1 = g1 < zero ? -g1 : g1, a2 = g2 < zero ? -g2 : g2,
                     a3 = g3 < zero ? -g3 : g3;
-        const Lanes top01 = a1 > a0 ? a1 : a0, top23 = a3 > a2 ? a3 : a2;
-        const Lanes top = top23 > top01 ? top23 : top01;
+        const Lanes top = simd::max (simd::max (a3, a2), simd::max (a1, a0));
 
         const auto is0 = a0 == top, is1 = a1 == top, is2 = a2 == top;
         const Lanes before = is0 ? previous : is1 ? g0 : is2 ? g1 : g2;
@@ -203,43 +178,8 @@ __attribute__ ((always_inline)) inline void gridPeaksIn (const float* e, const f
         const Lanes vertex = at + slope * slope / (8.0f * (centred ? curvature : one));
         const Lanes lifted = vertex < zero ? -vertex : vertex;
         const Lanes peak = (centred & (lifted > top)) ? lifted : top;
-        storeLanes (peaks + j, reading > peak ? reading : peak);
+        simd::store (peaks + j, simd::max (lanes (meter + j), peak));
     }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__ ((target ("avx2"))) void gridPeaksWide (const float* e, const float* mid, float* quarter,
-                                                      float* threeQuarter, const float* meter, float* peaks,
-                                                      const float* c, int first, int last) noexcept
-{
-    gridPeaksIn<FloatOct> (e, mid, quarter, threeQuarter, meter, peaks, c, first, last);
-}
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__ ((target ("avx2"))) void pairSumsWide (const float* const in[2], float* const out[2], const float* c,
-                                                     int taps, int first, int last) noexcept
-{
-    pairSumsIn<FloatOct> (in, out, c, taps, first, last);
-}
-
-__attribute__ ((target ("avx2"))) void meterReadingWide (const float* const in[2], float* const out[2],
-                                                         const float* half, const float* sum,
-                                                         const float* difference, int taps, int first,
-                                                         int last) noexcept
-{
-    meterReadingIn<FloatOct> (in, out, half, sum, difference, taps, first, last);
-}
-#endif
-
-void pairSums (const float* const in[2], float* const out[2], const float* c, int taps, int first, int last,
-               bool wide) noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    if (wide)
-        return pairSumsWide (in, out, c, taps, first, last);
-#endif
-    pairSumsIn<FloatQuad> (in, out, c, taps, first, last);
 }
 
 // Sums (or maxima) of 16 neighbours, in four steps of pairs: out[t] over in[t .. t + 16) for t
@@ -247,15 +187,19 @@ void pairSums (const float* const in[2], float* const out[2], const float* c, in
 template <bool maximum>
 void sixteenWide (const float* in, float* out, float* scratch, int count) noexcept
 {
-    auto combine = [] (Quad a, Quad b) { return maximum ? maxQuad (a, b) : a + b; };
+    const auto combine = [] (const float* a, const float* b)
+    {
+        const Float4 x = simd::load<Float4> (a), y = simd::load<Float4> (b);
+        return maximum ? simd::max (x, y) : x + y;
+    };
     for (int t = 0; t < count + 14; t += 4)
-        storeQuad (scratch + t, combine (loadQuad (in + t), loadQuad (in + t + 1)));
+        simd::store (scratch + t, combine (in + t, in + t + 1));
     for (int t = 0; t < count + 12; t += 4)
-        storeQuad (out + t, combine (loadQuad (scratch + t), loadQuad (scratch + t + 2)));
+        simd::store (out + t, combine (scratch + t, scratch + t + 2));
     for (int t = 0; t < count + 8; t += 4)
-        storeQuad (scratch + t, combine (loadQuad (out + t), loadQuad (out + t + 4)));
+        simd::store (scratch + t, combine (out + t, out + t + 4));
     for (int t = 0; t < count; t += 4)
-        storeQuad (out + t, combine (loadQuad (scratch + t), loadQuad (scratch + t + 8)));
+        simd::store (out + t, combine (scratch + t, scratch + t + 8));
 }
 }
 
@@ -337,37 +281,21 @@ void TruePeakGuard::process (float* left, float* right, int n, bool holdTruePeak
 void TruePeakGuard::findPeaks (int first, int last, bool restart) noexcept
 {
     const float* const e[2] { emphasised[0], emphasised[1] };
-    // Half-sample points from three before the first interval to two past the last; those up to
-    // first + 1 are still there from the chunk before unless the history restarts.
     float* const mid[2] { midpoints[0], midpoints[1] };
-    pairSums (e, mid, halfSample, halfTaps, restart ? first - 3 : first + 2, last + 2, wide);
-
-    meterReading (first, last);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-        {
-            gridPeaksWide (e[ch], mid[ch], quarters[0], quarters[1], meterPoints[ch], peaks[ch], quarterSample, first,
-                           last);
-            continue;
-        }
-#endif
-        gridPeaksIn<FloatQuad> (e[ch], mid[ch], quarters[0], quarters[1], meterPoints[ch], peaks[ch], quarterSample,
-                                first, last);
-    }
-}
-
-void TruePeakGuard::meterReading (int first, int last) noexcept
-{
     const float* const in[2] { input[0], input[1] };
-    float* const out[2] { meterPoints[0], meterPoints[1] };
-#if defined(__x86_64__) || defined(__i386__)
-    if (wide)
-        return meterReadingWide (in, out, meterHalf, meterSum, meterDifference, meterTaps, first, last);
-#endif
-    meterReadingIn<FloatQuad> (in, out, meterHalf, meterSum, meterDifference, meterTaps, first, last);
+    float* const meter[2] { meterPoints[0], meterPoints[1] };
+    auto kernel = [&] (auto width)
+    {
+        using Lanes = typename decltype (width)::Lanes;
+        // Half-sample points from three before the first interval to two past the last; those up
+        // to first + 1 are still there from the chunk before unless the history restarts.
+        pairSums<Lanes> (e, mid, halfSample, halfTaps, restart ? first - 3 : first + 2, last + 2);
+        meterReading<Lanes> (in, meter, meterHalf, meterSum, meterDifference, meterTaps, first, last);
+        for (int ch = 0; ch < 2; ++ch)
+            gridPeaks<Lanes> (e[ch], mid[ch], quarters[0], quarters[1], meter[ch], peaks[ch], quarterSample, first,
+                              last);
+    };
+    simd::runNativeWidth (kernel);
 }
 
 void TruePeakGuard::processChunk (float* left, float* right, int n, bool active, bool limit, float ceiling,
@@ -437,16 +365,16 @@ void TruePeakGuard::processChunk (float* left, float* right, int n, bool active,
     // The final limit; something that is not a number would pass a plain clamp, so it becomes silence.
     if (limit)
     {
-        const Quad top = splatQuad (ceiling), bottom = -top;
+        const Float4 top = simd::broadcast<Float4> (ceiling), bottom = -top;
         for (auto* out : outputs)
         {
             int i = 0;
             for (; i + 4 <= n; i += 4)
             {
-                Quad y = loadQuad (out + i);
-                y = y == y ? y : Quad {};
+                Float4 y = simd::load<Float4> (out + i);
+                y = y == y ? y : Float4 {};
                 y = y > top ? top : y;
-                storeQuad (out + i, y < bottom ? bottom : y);
+                simd::store (out + i, y < bottom ? bottom : y);
             }
             for (; i < n; ++i)
                 out[i] = std::isnan (out[i]) ? 0.0f : std::clamp (out[i], -ceiling, ceiling);
@@ -487,17 +415,17 @@ void TruePeakGuard::releaseTowards (int first, int last, float ceiling, double r
         if (linked)
         {
             for (int t = 0; t < count + window + 2 * spread + 4; t += 4)
-                storeQuad (scratch[0] + t, maxQuad (loadQuad (peaks[0] + oldest + t), loadQuad (peaks[1] + oldest + t)));
+                simd::store (scratch[0] + t, simd::max (simd::load<Float4> (peaks[0] + oldest + t),
+                                                        simd::load<Float4> (peaks[1] + oldest + t)));
             p = scratch[0];
         }
         sixteenWide<true> (p, scratch[1], scratch[2], count);
-        const Quad c { ceiling, ceiling, ceiling, ceiling };
-        const Quad one { 1.0f, 1.0f, 1.0f, 1.0f };
+        const Float4 c = simd::broadcast<Float4> (ceiling), one = simd::broadcast<Float4> (1.0f);
         for (int t = 0; t < count; t += 4)
         {
-            const Quad m = maxQuad (loadQuad (scratch[1] + t),
-                                    maxQuad (maxQuad (loadQuad (p + t + 16), loadQuad (p + t + 17)), loadQuad (p + t + 18)));
-            storeQuad (targets[ch] + t, m > c ? c / m : one);
+            const auto at = [&] (const float* x) { return simd::load<Float4> (x + t); };
+            const Float4 m = simd::max (at (scratch[1]), simd::max (simd::max (at (p + 16), at (p + 17)), at (p + 18)));
+            simd::store (targets[ch] + t, m > c ? c / m : one);
         }
     }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "processor/dsp/FloatQuad.h"
-
 namespace xelo
 {
 // The last stage of the limiter while true peak is on. The gain stage before it reads the peaks
@@ -28,10 +26,6 @@ public:
 
     // The smallest gain the last process call applied (1 when it only delayed).
     float lowestGain() const noexcept { return lowestApplied; }
-
-    // The heaviest loops run eight lanes at a time where the processor has them, else four; both
-    // compute exactly the same, and only a processor with wideLanes may run the eight.
-    bool wide = wideLanes;
 
     // Taps on each side of the half-sample interpolator: with 96 it is flat to within 0.001 dB up
     // to 0.45 of the rate and to 0.05 dB up to 0.49, as close to half the rate as saturated and
@@ -62,7 +56,6 @@ private:
     void processChunk (float* left, float* right, int n, bool active, bool limit, float ceiling,
                        double releaseCoeff, float link) noexcept;
     void findPeaks (int first, int last, bool restart) noexcept;
-    void meterReading (int first, int last) noexcept;
     void releaseTowards (int first, int last, float ceiling, double releaseCoeff, float link) noexcept;
 
     float halfSample[halfTaps] {};

@@ -54,55 +54,40 @@ namespace
 // x[0] the first of them. A phase and its mirror image read (S + D) / 2 and (S - D) / 2, with S
 // and D their sums over the sums and the differences of the sample pairs x[-k], x[k - 11]; the
 // larger magnitude is (|S| + |D|) / 2.
-template <typename Lanes>
-__attribute__ ((always_inline)) inline void readingsIn (const TruePeakDetector& d, const float* x, int count,
-                                                        float* out) noexcept
-{
-    constexpr int width = (int) (sizeof (Lanes) / sizeof (float));
-    constexpr int pairs = TruePeakDetector::pairs;
-    const int pairCount = (d.phases + 1) / 2;
-    for (int t = 0; t < count; t += width)
-    {
-        Lanes u[pairs], v[pairs], newer, older;
-        for (int k = 0; k < pairs; ++k)
-        {
-            loadLanes (newer, x + t - k);
-            loadLanes (older, x + t - (TruePeakDetector::taps - 1) + k);
-            u[k] = newer + older;
-            v[k] = newer - older;
-        }
-        const Lanes zero {};
-        Lanes largest {};
-        for (int q = 0; q < pairCount; ++q)
-        {
-            Lanes sum {}, difference {};
-            for (int k = 0; k < pairs; ++k)
-            {
-                sum += d.pairSum[q][k] * u[k];
-                difference += d.pairDifference[q][k] * v[k];
-            }
-            const Lanes reading = 0.5f * ((sum < zero ? -sum : sum) + (difference < zero ? -difference : difference));
-            largest = reading > largest ? reading : largest;
-        }
-        storeLanes (out + t, largest);
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__ ((target ("avx2"))) void readingsWide (const TruePeakDetector& d, const float* x, int count,
-                                                     float* out) noexcept
-{
-    readingsIn<FloatOct> (d, x, count, out);
-}
-#endif
-
 void readings (const TruePeakDetector& d, const float* x, int count, float* out) noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
-    if (d.wide)
-        return readingsWide (d, x, count, out);
-#endif
-    readingsIn<FloatQuad> (d, x, count, out);
+    constexpr int pairs = TruePeakDetector::pairs;
+    const int pairCount = (d.phases + 1) / 2;
+    auto kernel = [&] (auto width)
+    {
+        using Lanes = typename decltype (width)::Lanes;
+        for (int t = 0; t < count; t += simd::lanesOf<Lanes>)
+        {
+            Lanes u[pairs], v[pairs];
+            for (int k = 0; k < pairs; ++k)
+            {
+                const Lanes newer = simd::load<Lanes> (x + t - k);
+                const Lanes older = simd::load<Lanes> (x + t - (TruePeakDetector::taps - 1) + k);
+                u[k] = newer + older;
+                v[k] = newer - older;
+            }
+            const Lanes zero {};
+            Lanes largest {};
+            for (int q = 0; q < pairCount; ++q)
+            {
+                Lanes sum {}, difference {};
+                for (int k = 0; k < pairs; ++k)
+                {
+                    sum += d.pairSum[q][k] * u[k];
+                    difference += d.pairDifference[q][k] * v[k];
+                }
+                const Lanes reading = 0.5f * ((sum < zero ? -sum : sum) + (difference < zero ? -difference : difference));
+                largest = simd::max (reading, largest);
+            }
+            simd::store (out + t, largest);
+        }
+    };
+    simd::runNativeWidth (kernel);
 }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "processor/dsp/FloatQuad.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "processor/dsp/Simd.h"
 
 #include <cmath>
 
@@ -18,8 +16,8 @@ struct TruePeakDetector
     float coefficients[maxPhases][taps] {};
     // The same taps phase by phase side by side, in groups of four (the unused phases zero), so
     // a register of phases advances together with exactly the sums of one phase at a time.
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    static constexpr int lanes = (int) Lanes::SIMDNumElements;
+    using Lanes = simd::Float4;
+    static constexpr int lanes = simd::lanesOf<Lanes>;
     static_assert (maxPhases % lanes == 0, "whole groups of phases");
     alignas (32) float interleaved[taps][maxPhases] {};
     // Phase p and phase (phases - 1 - p) use the same taps in reverse order, so the two together
@@ -28,9 +26,6 @@ struct TruePeakDetector
     static constexpr int pairs = taps / 2;
     float pairSum[maxPhases / 2][pairs] {};
     float pairDifference[maxPhases / 2][pairs] {};
-    // Runs of eight samples at a time where the processor has them, else four: both compute
-    // exactly the same, and only a processor with wideLanes may run the eight.
-    bool wide = wideLanes;
     float history[2][2 * taps] {}; // each sample stored twice so the newest 12 lie side by side
     int position = 0;
     int phases = 0;
@@ -61,17 +56,13 @@ private:
         float largest[2] { 0.0f, 0.0f };
         for (int first = 0; first < phases; first += lanes)
         {
-            auto yL = Lanes::expand (0.0f), yR = Lanes::expand (0.0f);
+            Lanes y[2] {};
             for (int k = 0; k < taps; ++k)
             {
-                const auto c = Lanes::fromRawArray (interleaved[k] + first);
-                yL += c * newestL[-k];
-                yR += c * newestR[-k];
+                const Lanes c = simd::load<Lanes> (interleaved[k] + first);
+                y[0] += c * newestL[-k];
+                y[1] += c * newestR[-k];
             }
-
-            alignas (32) float y[2][lanes];
-            yL.copyToRawArray (y[0]);
-            yR.copyToRawArray (y[1]);
 
             // A zero phase past the count never raises the peak, and a NaN never compares greater.
             for (int ch = 0; ch < 2; ++ch)

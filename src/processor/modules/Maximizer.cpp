@@ -1,6 +1,6 @@
 #include "processor/modules/Maximizer.h"
 
-#include "processor/dsp/FloatQuad.h"
+#include "processor/dsp/Simd.h"
 #include "processor/dsp/StereoLink.h"
 
 #include <algorithm>
@@ -307,22 +307,23 @@ void Maximizer::processRun (float* left, float* right, int n, bool on, bool inSt
     detector.processBlock (saturated[0] + peakOffset, saturated[1] + peakOffset, n, interpolated[0], interpolated[1]);
 
     // Targets, four samples at a time, each computed as one sample at a time computes it.
-    const FloatQuad ceilingQuad = splatQuad (c), one = splatQuad (1.0f);
+    using simd::Float4;
+    const Float4 ceilingLanes = simd::broadcast<Float4> (c), one = simd::broadcast<Float4> (1.0f);
     for (int t = 0; t < n; t += 4)
     {
-        FloatQuad target[2] { one, one };
+        Float4 target[2] { one, one };
         for (int ch = 0; ch < 2; ++ch)
         {
-            FloatQuad peak = absQuad (loadQuad (saturated[ch] + t));
+            Float4 peak = simd::abs (simd::load<Float4> (saturated[ch] + t));
             if (truePeak)
-                peak = maxQuad (loadQuad (interpolated[ch] + t), peak);
+                peak = simd::max (simd::load<Float4> (interpolated[ch] + t), peak);
             if (on)
-                target[ch] = peak > ceilingQuad ? ceilingQuad / peak : one;
+                target[ch] = peak > ceilingLanes ? ceilingLanes / peak : one;
         }
         if (link >= 0.999f)
             target[0] = target[1] = target[1] < target[0] ? target[1] : target[0];
-        storeQuad (targets[0] + t, target[0]);
-        storeQuad (targets[1] + t, target[1]);
+        simd::store (targets[0] + t, target[0]);
+        simd::store (targets[1] + t, target[1]);
     }
     if (on && link < 0.999f && link > 0.001f)
         linkTargets (targets[0], targets[1], n, link);
@@ -339,7 +340,7 @@ void Maximizer::processRun (float* left, float* right, int n, bool on, bool inSt
     const int readFrom = nextSlot (writePosition, ringSize);
     const int firstPart = std::min (n, ringSize - readFrom);
     const int writeFirstPart = std::min (n, ringSize - writePosition);
-    const FloatQuad bottom = -ceilingQuad;
+    const Float4 bottom = -ceilingLanes;
     for (int ch = 0; ch < 2; ++ch)
     {
         float* out = channels[ch];
@@ -353,14 +354,14 @@ void Maximizer::processRun (float* left, float* right, int n, bool on, bool inSt
         int t = 0;
         for (; t + 4 <= n; t += 4)
         {
-            FloatQuad y = loadQuad (out + t) * loadQuad (a + t);
+            Float4 y = simd::load<Float4> (out + t) * simd::load<Float4> (a + t);
             if (on)
             {
                 // The final limit; something that is not a number would pass a clamp, so it becomes silence.
-                y = y == y ? y : FloatQuad {};
-                y = y < bottom ? bottom : (ceilingQuad < y ? ceilingQuad : y);
+                y = y == y ? y : Float4 {};
+                y = y < bottom ? bottom : (ceilingLanes < y ? ceilingLanes : y);
             }
-            storeQuad (out + t, y);
+            simd::store (out + t, y);
         }
         for (; t < n; ++t)
         {
@@ -371,12 +372,12 @@ void Maximizer::processRun (float* left, float* right, int n, bool on, bool inSt
     writePosition = (writePosition + n) % ringSize;
 
     // The smallest gain, or 0 once any gain was not above 0.
-    FloatQuad lowest = splatQuad (lowestGain);
+    Float4 lowest = simd::broadcast<Float4> (lowestGain);
     for (const float* a : applied)
         for (int t = 0; t + 4 <= n; t += 4)
         {
-            const FloatQuad g = loadQuad (a + t);
-            const FloatQuad counted = g > FloatQuad {} ? g : FloatQuad {};
+            const Float4 g = simd::load<Float4> (a + t);
+            const Float4 counted = g > Float4 {} ? g : Float4 {};
             lowest = counted < lowest ? counted : lowest;
         }
     float lowestOfRun = std::min ({ lowest[0], lowest[1], lowest[2], lowest[3] });
