@@ -111,9 +111,13 @@ TEST_F (EditorLayoutTest, NothingOverlapsFromTheSmallestToTheLargestWindow)
 
         for (size_t a = 0; a < shown.size(); ++a)
             for (size_t b = a + 1; b < shown.size(); ++b)
-                EXPECT_FALSE (shown[a]->getBounds().intersects (shown[b]->getBounds()))
-                    << typeid (*shown[a]).name() << " " << shown[a]->getBounds().toString() << " and " << typeid (*shown[b]).name()
-                    << " " << shown[b]->getBounds().toString() << " at " << size.x << " x " << size.y;
+            {
+                const juce::Component& first = *shown[a];
+                const juce::Component& second = *shown[b];
+                EXPECT_FALSE (first.getBounds().intersects (second.getBounds()))
+                    << typeid (first).name() << " " << first.getBounds().toString() << " and " << typeid (second).name()
+                    << " " << second.getBounds().toString() << " at " << size.x << " x " << size.y;
+            }
     }
     // The smallest window still keeps the chain rows clear of the history bar.
     e.setSize (1240, 760);
