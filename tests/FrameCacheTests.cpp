@@ -75,10 +75,17 @@ public:
             });
             g.setColour (juce::Colours::white);
             g.fillRect (2.5f, 2.0f, (float) level, 3.0f);
+            if (moveWhilePainting)
+            {
+                moveWhilePainting = false;
+                level = 25;
+                repaint();
+            }
         }
 
         int level = 4;
         juce::int64 tint = 0;
+        bool moveWhilePainting = false;
     };
 
     Window()
@@ -138,6 +145,14 @@ TEST (FrameCacheTest, KeepsWhatNoRepaintAnnounced)
     window.spot.level = 30;
     EXPECT_FALSE (cachedAsFresh (window));
     window.spot.repaint();
+    EXPECT_TRUE (cachedAsFresh (window));
+}
+
+TEST (FrameCacheTest, ARepaintAskedForWhileDrawingIsDrawnOnTheNextFrame)
+{
+    Window window;
+    window.spot.moveWhilePainting = true;
+    paintWhole (window, 1.0f, juce::Image::ARGB, true);
     EXPECT_TRUE (cachedAsFresh (window));
 }
 

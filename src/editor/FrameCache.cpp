@@ -52,10 +52,12 @@ void FrameCache::paint (juce::Graphics& g)
     if (layoutChanged())
         invalidateAll();
 
-    invalid.consolidate();
-    for (const auto& area : invalid)
+    // Taken out first: a paint that asks for a repaint adds to the list, for the next frame.
+    juce::RectangleList<int> areas;
+    areas.swapWith (invalid);
+    areas.consolidate();
+    for (const auto& area : areas)
         render (area);
-    invalid.clear();
     forgetHiddenUnderlays();
 
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
