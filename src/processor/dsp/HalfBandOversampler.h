@@ -12,8 +12,11 @@ namespace xelo
 /** Stereo 2x or 4x oversampling with the framework's maximum-quality half-band polyphase IIR
     stages and its integer-latency compensation, computing exactly what
     juce::dsp::Oversampling<float> (2 channels, filterHalfBandPolyphaseIIR, maximum quality,
-    integer latency) computes. Both channels run side by side with the filter states held in
-    registers, where the framework runs one channel at a time through states in memory. */
+    integer latency) computes for blocks of up to 64 samples. Both channels run side by side with
+    the filter states held in registers, where the framework runs one channel at a time through
+    states in memory. Longer blocks run in pieces of 64, and the states are snapped to zero below
+    1e-8 after each piece as the framework does after each block, so a block split differently
+    can differ by a rounding (about -140 dBFS). */
 class HalfBandOversampler
 {
 public:
