@@ -1,6 +1,7 @@
 #include "GestureLog.h"
 #include "MouseSupport.h"
 #include "PaintSupport.h"
+#include "ProcessorTestSupport.h"
 #include "editor/Theme.h"
 #include "pages/CrossoverDisplay.h"
 #include "pages/DynamicsPanel.h"
@@ -51,11 +52,7 @@ class CrossoverPageTest : public ::testing::Test
 protected:
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *processor.parameters.getParameter (id); }
     float value (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
-    void set (const juce::String& id, float realValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
-    }
+    void set (const juce::String& id, float realValue) { xelo::test::setParameter (processor, id, realValue); }
 
     xelo::XeloMasterProcessor processor;
 };

@@ -1,6 +1,7 @@
 #include "GestureLog.h"
 #include "MouseSupport.h"
 #include "PaintSupport.h"
+#include "ProcessorTestSupport.h"
 #include "editor/Theme.h"
 #include "pages/EqPanel.h"
 #include "pages/FrequencyAxis.h"
@@ -23,11 +24,7 @@ struct EqRig
 
     xelo::EqDisplay& display() { return page.display; }
 
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void set (const juce::String& id, float value) { xelo::test::setParameter (processor, id, value); }
     float get (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
 
     Point node (int band) { return display().nodePosition (band); }

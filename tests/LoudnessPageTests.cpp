@@ -1,4 +1,5 @@
 #include "PaintSupport.h"
+#include "ProcessorTestSupport.h"
 #include "editor/PluginEditor.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
@@ -82,11 +83,7 @@ juce::Colour over (juce::Colour base, juce::Colour fill) { return base.overlaidW
 class LoudnessPageTest : public ::testing::Test
 {
 protected:
-    void set (const juce::String& id, float realValue)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
-    }
+    void set (const juce::String& id, float realValue) { xelo::test::setParameter (processor, id, realValue); }
 
     xelo::XeloMasterProcessor processor;
 };
