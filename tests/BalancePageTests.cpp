@@ -1,4 +1,5 @@
 #include "PaintSupport.h"
+#include "ScopeSupport.h"
 #include "assistant/TechnoProfiles.h"
 #include "editor/Theme.h"
 #include "pages/BalancePanel.h"
@@ -6,7 +7,6 @@
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -17,10 +17,7 @@ protected:
 
     void writeSine (double hz, float amplitude, int frames = xelo::ScopeBuffer::size)
     {
-        std::vector<float> samples ((size_t) frames);
-        for (int n = 0; n < frames; ++n)
-            samples[(size_t) n] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 44100.0);
-        processor.outputScope.write (samples.data(), samples.data(), frames);
+        xelo::test::writeSine (processor.outputScope, hz, amplitude, amplitude, frames);
     }
 
     // Measured octave levels that follow a curve, 7 dB above it.

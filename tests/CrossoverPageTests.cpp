@@ -2,6 +2,7 @@
 #include "MouseSupport.h"
 #include "PaintSupport.h"
 #include "ProcessorTestSupport.h"
+#include "ScopeSupport.h"
 #include "editor/Theme.h"
 #include "pages/CrossoverDisplay.h"
 #include "pages/DynamicsPanel.h"
@@ -471,14 +472,7 @@ protected:
     // A 25 Hz tone, slow enough that its dots lie closer than their own size.
     void play (float leftAmplitude, float rightAmplitude)
     {
-        std::vector<float> l (2048), r (2048);
-        for (size_t n = 0; n < l.size(); ++n)
-        {
-            const auto tone = (float) std::sin (2.0 * juce::MathConstants<double>::pi * 25.0 * (double) n / 44100.0);
-            l[n] = leftAmplitude * tone;
-            r[n] = rightAmplitude * tone;
-        }
-        processor.outputScope.write (l.data(), r.data(), (int) l.size());
+        xelo::test::writeSine (processor.outputScope, 25.0, leftAmplitude, rightAmplitude, 2048);
     }
 
     void refresh (int ticks)

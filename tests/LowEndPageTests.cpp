@@ -1,6 +1,7 @@
 #include "GestureLog.h"
 #include "MouseSupport.h"
 #include "PaintSupport.h"
+#include "ScopeSupport.h"
 #include "editor/Theme.h"
 #include "pages/LowEndPanel.h"
 #include "processor/PluginProcessor.h"
@@ -35,14 +36,7 @@ struct LowEndRig
     void playSines (float hz, float leftGain, float rightGain, double rate = 44100.0)
     {
         processor.currentSampleRate = rate;
-        std::vector<float> left ((size_t) xelo::ScopeBuffer::size), right (left.size());
-        for (size_t i = 0; i < left.size(); ++i)
-        {
-            const auto s = (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) i / rate);
-            left[i] = leftGain * s;
-            right[i] = rightGain * s;
-        }
-        processor.outputScope.write (left.data(), right.data(), (int) left.size());
+        xelo::test::writeSine (processor.outputScope, hz, leftGain, rightGain, xelo::ScopeBuffer::size, rate);
     }
 
     void refreshTimes (int ticks)

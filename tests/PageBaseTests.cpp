@@ -1,4 +1,5 @@
 #include "PaintSupport.h"
+#include "ScopeSupport.h"
 #include "editor/Theme.h"
 #include "pages/BalancePanel.h"
 #include "pages/ClipperPanel.h"
@@ -230,14 +231,6 @@ TEST (FrequencyAxis, GridLinesStrongAtDecadesNoneAtTheEdges)
 
 constexpr double rate = 44100.0;
 
-void writeSine (xelo::ScopeBuffer& ring, double hz, float amplitude, int frames)
-{
-    std::vector<float> samples ((size_t) frames);
-    for (int n = 0; n < frames; ++n)
-        samples[(size_t) n] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / rate);
-    ring.write (samples.data(), samples.data(), frames);
-}
-
 float tiltAt (int bin) { return 4.5f * std::log2 ((float) (bin * rate / 4096.0) / 1000.0f); }
 
 TEST (Spectrum, SilenceIsTheFloorPlusTheTiltAndDrawsAlongTheBottom)
@@ -269,9 +262,9 @@ TEST (Spectrum, HalfScaleSineReadsZeroDecibelsAcrossTheRingsEnd)
 {
     xelo::ScopeBuffer ring;
     // Frames that end just past the ring's end, so that the newest 4096 wrap round it.
-    writeSine (ring, 0.0, 0.0f, xelo::ScopeBuffer::size - 3000);
+    xelo::test::writeSine (ring, 0.0, 0.0f, 0.0f, xelo::ScopeBuffer::size - 3000, rate);
     const double binCentre = 93 * rate / 4096.0; // 1001.3 Hz
-    writeSine (ring, binCentre, 0.5f, 4096);
+    xelo::test::writeSine (ring, binCentre, 0.5f, 0.5f, 4096, rate);
     ASSERT_LT (ring.writePos.load(), 4096);
 
     xelo::SpectrumAnalyzer analyzer;
@@ -283,7 +276,7 @@ TEST (Spectrum, HalfScaleSineReadsZeroDecibelsAcrossTheRingsEnd)
 TEST (Spectrum, RisesAtOnceAndFallsAQuarterOfTheWay)
 {
     xelo::ScopeBuffer loud, silent;
-    writeSine (loud, 93 * rate / 4096.0, 0.5f, 4096);
+    xelo::test::writeSine (loud, 93 * rate / 4096.0, 0.5f, 0.5f, 4096, rate);
     xelo::SpectrumAnalyzer analyzer;
     analyzer.update (loud, rate);
     const float peak = analyzer.levels[93];
