@@ -52,17 +52,13 @@ class EqPage : public ::testing::Test, protected EqRig
 
 TEST (EqPageGestures, EveryEditIsOneGesturePairedOnWhatItMoves)
 {
+    // After each step the whole log so far: nothing begins or ends while a drag moves.
     using Act = std::function<void (EqRig&)>;
-    struct Step
-    {
-        Act act;
-        Log after; // the whole log so far: nothing begins or ends while a drag moves
-    };
     struct Case
     {
         const char* what;
         Act setUp;
-        std::vector<Step> steps;
+        std::vector<GestureStep<EqRig>> steps;
     };
     auto pressNode = [] (int band, Point offset = {}) { return Act ([=] (EqRig& r) { r.press (r.node (band) + offset); }); };
     auto dragTo = [] (Point at) { return Act ([=] (EqRig& r) { r.drag (at); }); };
@@ -98,12 +94,7 @@ TEST (EqPageGestures, EveryEditIsOneGesturePairedOnWhatItMoves)
         EqRig rig;
         if (c.setUp)
             c.setUp (rig);
-        GestureLog log (rig.processor);
-        for (size_t s = 0; s < c.steps.size(); ++s)
-        {
-            c.steps[s].act (rig);
-            EXPECT_EQ (log.gestures, c.steps[s].after) << "after step " << s + 1;
-        }
+        expectGesturesAfterEachStep (rig, c.steps);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -50,3 +52,24 @@ private:
 
     juce::AudioProcessor& processor;
 };
+
+// One step of a scripted edit on a rig that holds a `processor`, and the whole gesture log
+// expected after it.
+template <typename Rig>
+struct GestureStep
+{
+    std::function<void (Rig&)> act;
+    std::vector<juce::String> after;
+};
+
+// Plays the steps on the rig, checking the whole log after each one.
+template <typename Rig>
+void expectGesturesAfterEachStep (Rig& rig, const std::vector<GestureStep<Rig>>& steps)
+{
+    GestureLog log (rig.processor);
+    for (size_t s = 0; s < steps.size(); ++s)
+    {
+        steps[s].act (rig);
+        EXPECT_EQ (log.gestures, steps[s].after) << "after step " << s + 1;
+    }
+}

@@ -55,16 +55,12 @@ class LowEndPage : public ::testing::Test, protected LowEndRig
 
 TEST (LowEndPageGestures, TheCrossoverLineIsOneGesturePerDrag)
 {
+    // After each step the whole log so far: nothing begins or ends while the line moves.
     using Act = std::function<void (LowEndRig&)>;
-    struct Step
-    {
-        Act act;
-        Log after; // the whole log so far: nothing begins or ends while the line moves
-    };
     struct Case
     {
         const char* what;
-        std::vector<Step> steps;
+        std::vector<GestureStep<LowEndRig>> steps;
     };
     auto hoverLine = [] (float offset) { return Act ([=] (LowEndRig& r) { r.move ({ r.lineX() + offset, 200 }); }); };
     auto pressAt = [] (float offset) { return Act ([=] (LowEndRig& r) { r.press ({ r.lineX() + offset, 200 }); }); };
@@ -85,12 +81,7 @@ TEST (LowEndPageGestures, TheCrossoverLineIsOneGesturePerDrag)
     {
         SCOPED_TRACE (c.what);
         LowEndRig rig;
-        GestureLog log (rig.processor);
-        for (size_t s = 0; s < c.steps.size(); ++s)
-        {
-            c.steps[s].act (rig);
-            EXPECT_EQ (log.gestures, c.steps[s].after) << "after step " << s + 1;
-        }
+        expectGesturesAfterEachStep (rig, c.steps);
     }
 }
 
