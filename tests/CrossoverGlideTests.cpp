@@ -2,7 +2,9 @@
 
 #include "processor/dsp/BiquadSection.h"
 
-#include <string>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 using xelo::XeloMasterProcessor;

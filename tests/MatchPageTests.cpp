@@ -5,7 +5,8 @@
 #include "pages/MatchPanel.h"
 #include "processor/PluginProcessor.h"
 
-#include <cmath>
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
