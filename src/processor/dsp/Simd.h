@@ -60,13 +60,6 @@ inline Vector broadcast (float x) noexcept
     return Vector {} + x;
 }
 
-// Lane by lane: where the mask is set (all bits), a; elsewhere b.
-template <typename Vector, typename Mask>
-inline Vector select (Mask mask, Vector a, Vector b) noexcept
-{
-    return mask ? a : b;
-}
-
 inline float abs (float x) noexcept
 {
     return __builtin_fabsf (x);
