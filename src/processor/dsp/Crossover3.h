@@ -74,26 +74,12 @@ struct Crossover3
     public:
         explicit Lanes (Crossover3& owner) noexcept : crossover (owner)
         {
-            auto& l = crossover.sections[0];
-            auto& r = crossover.sections[1];
-            lower[0].take (l[0], r[0], l[2], r[2]);
-            lower[1].take (l[1], r[1], l[3], r[3]);
-            upperOfHigh[0].take (l[4], r[4], l[6], r[6]);
-            upperOfHigh[1].take (l[5], r[5], l[7], r[7]);
-            upperOfLow[0].take (l[8], r[8], l[10], r[10]);
-            upperOfLow[1].take (l[9], r[9], l[11], r[11]);
+            forEachVector ([] (BiquadLanes<4>& v, auto&... s) { v.take (s...); });
         }
 
         ~Lanes()
         {
-            auto& l = crossover.sections[0];
-            auto& r = crossover.sections[1];
-            lower[0].handBack (l[0], r[0], l[2], r[2]);
-            lower[1].handBack (l[1], r[1], l[3], r[3]);
-            upperOfHigh[0].handBack (l[4], r[4], l[6], r[6]);
-            upperOfHigh[1].handBack (l[5], r[5], l[7], r[7]);
-            upperOfLow[0].handBack (l[8], r[8], l[10], r[10]);
-            upperOfLow[1].handBack (l[9], r[9], l[11], r[11]);
+            forEachVector ([] (BiquadLanes<4>& v, auto&... s) { v.handBack (s...); });
         }
 
         Lanes (const Lanes&) = delete;
@@ -143,14 +129,23 @@ struct Crossover3
 
         void takeCoefficients() noexcept
         {
-            const auto& l = crossover.sections[0];
-            const auto& r = crossover.sections[1];
-            lower[0].takeCoefficients (l[0], r[0], l[2], r[2]);
-            lower[1].takeCoefficients (l[1], r[1], l[3], r[3]);
-            upperOfHigh[0].takeCoefficients (l[4], r[4], l[6], r[6]);
-            upperOfHigh[1].takeCoefficients (l[5], r[5], l[7], r[7]);
-            upperOfLow[0].takeCoefficients (l[8], r[8], l[10], r[10]);
-            upperOfLow[1].takeCoefficients (l[9], r[9], l[11], r[11]);
+            forEachVector ([] (BiquadLanes<4>& v, auto&... s) { v.takeCoefficients (s...); });
+        }
+
+        // Each vector with its sections: two of the first channel's and the second's, in the
+        // order first a, second a, first b, second b.
+        template <typename Visit>
+        void forEachVector (Visit&& visit) noexcept
+        {
+            BiquadLanes<4>* const vectors[6] { &lower[0], &lower[1], &upperOfHigh[0], &upperOfHigh[1], &upperOfLow[0], &upperOfLow[1] };
+            constexpr int sectionsOf[6][2] { { 0, 2 }, { 1, 3 }, { 4, 6 }, { 5, 7 }, { 8, 10 }, { 9, 11 } };
+            auto& l = crossover.sections[0];
+            auto& r = crossover.sections[1];
+            for (int v = 0; v < 6; ++v)
+            {
+                const int a = sectionsOf[v][0], b = sectionsOf[v][1];
+                visit (*vectors[v], l[a], r[a], l[b], r[b]);
+            }
         }
 
         // What each stage gave at the step before.
