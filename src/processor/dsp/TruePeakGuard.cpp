@@ -1,5 +1,6 @@
 #include "processor/dsp/TruePeakGuard.h"
 
+#include "processor/dsp/CeilingLimit.h"
 #include "processor/dsp/Simd.h"
 #include "processor/dsp/StereoLink.h"
 
@@ -362,24 +363,9 @@ void TruePeakGuard::processChunk (float* left, float* right, int n, bool active,
         lowestApplied = lowest;
     }
 
-    // The final limit; something that is not a number would pass a plain clamp, so it becomes silence.
     if (limit)
-    {
-        const Float4 top = simd::broadcast<Float4> (ceiling), bottom = -top;
         for (auto* out : outputs)
-        {
-            int i = 0;
-            for (; i + 4 <= n; i += 4)
-            {
-                Float4 y = simd::load<Float4> (out + i);
-                y = y == y ? y : Float4 {};
-                y = y > top ? top : y;
-                simd::store (out + i, y < bottom ? bottom : y);
-            }
-            for (; i < n; ++i)
-                out[i] = std::isnan (out[i]) ? 0.0f : std::clamp (out[i], -ceiling, ceiling);
-        }
-    }
+            limitToCeiling (out, n, ceiling);
 
     const size_t kept = sizeof (float) * (size_t) history;
     for (int ch = 0; ch < 2; ++ch)

@@ -1,5 +1,6 @@
 #include "processor/modules/Maximizer.h"
 
+#include "processor/dsp/CeilingLimit.h"
 #include "processor/dsp/Simd.h"
 #include "processor/dsp/StereoLink.h"
 
@@ -29,12 +30,6 @@ float saturate (float x, float knee, float top) noexcept
     const float span = top - knee;
     const float shaped = knee + span * std::tanh ((magnitude - knee) / span);
     return std::copysign (shaped, x); // x is a nonzero number here: no branch on its sign
-}
-
-// The final limit. Something that is not a number would pass a plain clamp, so it becomes silence.
-float limitToCeiling (float y, float ceiling) noexcept
-{
-    return std::isnan (y) ? 0.0f : std::clamp (y, -ceiling, ceiling);
 }
 
 // The slot after i in a ring of the given size; a step instead of a division per sample.
@@ -340,7 +335,6 @@ void Maximizer::processRun (float* left, float* right, int n, bool on, bool inSt
     const int readFrom = nextSlot (writePosition, ringSize);
     const int firstPart = std::min (n, ringSize - readFrom);
     const int writeFirstPart = std::min (n, ringSize - writePosition);
-    const Float4 bottom = -ceilingLanes;
     for (int ch = 0; ch < 2; ++ch)
     {
         float* out = channels[ch];
@@ -356,11 +350,7 @@ void Maximizer::processRun (float* left, float* right, int n, bool on, bool inSt
         {
             Float4 y = simd::load<Float4> (out + t) * simd::load<Float4> (a + t);
             if (on)
-            {
-                // The final limit; something that is not a number would pass a clamp, so it becomes silence.
-                y = y == y ? y : Float4 {};
-                y = y < bottom ? bottom : (ceilingLanes < y ? ceilingLanes : y);
-            }
+                y = limitToCeiling (y, ceilingLanes);
             simd::store (out + t, y);
         }
         for (; t < n; ++t)
