@@ -115,7 +115,7 @@ void XeloMasterEditor::fastTick()
     const float reduction = processor.maximizer.gainReductionDb.take();
     const float outputLevel = peakDb (std::max (peaks[2], peaks[3]));
     auto& held = maximizerPage->heldReduction;
-    held = reduction > held ? reduction : held * 0.9f;
+    held = ActivityMeter::hold (held, reduction, 0.9f);
     float ceiling = -1.0f;
     if (auto* value = processor.parameters.getRawParameterValue (id::maxCeiling))
         ceiling = value->load();

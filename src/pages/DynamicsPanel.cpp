@@ -52,13 +52,7 @@ DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
 void DynamicsPanel::refresh()
 {
     for (int band = 0; band < 3; ++band)
-    {
-        const float taken = processor.multibandDynamics.gainReductionDb[band].take();
-        if (reduction[band] < taken)
-            reduction[band] = taken;
-        else
-            reduction[band] *= 0.85f;
-    }
+        reduction[band] = ActivityMeter::hold (reduction[band], processor.multibandDynamics.gainReductionDb[band].take(), 0.85f);
     crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
     crossover.repaint();
 }

@@ -83,13 +83,9 @@ void EqPanel::refresh()
 {
     for (int b = 0; b < EqDisplay::bandCount; ++b)
     {
-        // Signed: a cut shows as a cut. A larger swing takes over at once, anything else decays.
-        const float taken = processor.eqMovement[b].take();
+        // Signed: a cut shows as a cut.
         auto& held = movement[(size_t) b];
-        if (std::abs (taken) > std::abs (held))
-            held = taken;
-        else
-            held *= 0.85f;
+        held = ActivityMeter::hold (held, processor.eqMovement[b].take(), 0.85f);
     }
 
     display.inputAnalyzer.update (processor.inputScope, processor.currentSampleRate);

@@ -41,9 +41,7 @@ TapePanel::TapePanel (XeloMasterProcessor& p)
 
 void TapePanel::refresh()
 {
-    const float v = processor.tape.saturationLevel.take();
-    // A reading at or below the held level does not hold it up.
-    display.level = display.level < v ? v : 0.9f * display.level;
+    display.level = ActivityMeter::hold (display.level, processor.tape.saturationLevel.take(), 0.9f);
     display.repaint();
 }
 

@@ -50,15 +50,9 @@ TransientsPanel::TransientsPanel (XeloMasterProcessor& p)
 
 void TransientsPanel::refresh()
 {
+    // Signed: a smaller change of either sign never replaces the one shown.
     for (int band = 0; band < 3; ++band)
-    {
-        // Signed: a smaller change of either sign never replaces the one shown.
-        const float taken = processor.transients.activityDb[band].take();
-        if (std::abs (activity[band]) < std::abs (taken))
-            activity[band] = taken;
-        else
-            activity[band] *= 0.85f;
-    }
+        activity[band] = ActivityMeter::hold (activity[band], processor.transients.activityDb[band].take(), 0.85f);
     crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
     crossover.repaint();
 }

@@ -47,8 +47,7 @@ void VintagePanel::refresh()
 {
     const float v = processor.vintageComp.gainReductionDb.take();
     auto& d = display;
-    // A reading at or below the held peak does not hold it up.
-    d.peak = d.peak < v ? v : 0.9f * d.peak;
+    d.peak = ActivityMeter::hold (d.peak, v, 0.9f);
     d.history[(size_t) d.writeIndex] = v;
     d.writeIndex = (d.writeIndex + 1) % CompDisplay::length;
     d.repaint();

@@ -38,6 +38,13 @@ public:
 
     void reset() noexcept { extreme.store (0.0f); }
 
+    // What a meter on screen shows after a take: a reading of larger magnitude takes over at
+    // once, anything else leaves the shown value falling by decay per tick.
+    static float hold (float shown, float taken, float decay) noexcept
+    {
+        return std::abs (taken) > std::abs (shown) ? taken : shown * decay;
+    }
+
 private:
     std::atomic<float> extreme { 0.0f };
     static_assert (std::atomic<float>::is_always_lock_free);
