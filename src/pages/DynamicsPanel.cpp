@@ -67,7 +67,7 @@ void DynamicsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> stri
     const int rowHeight = (c.height - caption) / 2;
     const int secondHeight = std::max (c.height - caption - rowHeight, 0);
     const int firstWidth = (c.column - 4) / 3;
-    const int inset = (c.rest - std::min (c.rest, 8) - 16) / 18;
+    const int inset = c.column / 6;
     const int secondWidth = std::max ((std::max (c.column - 2 * inset, 0) - 2) / 2, 0);
 
     for (int band = 0; band < 3; ++band)

@@ -7,14 +7,15 @@
 namespace xelo
 {
 // The bottom strip of a three-band page: inside a 10 px margin at the sides and 8 px at top
-// and bottom, a column of global controls at the right and three band columns 8 px apart.
+// and bottom, three band columns 8 px apart and, unless globalWidth is 0, a column of global
+// controls at the right, 8 px from them.
 // Widths may come out negative on a very narrow strip; the controls then get no size.
 struct StripColumns
 {
     StripColumns (juce::Rectangle<int> strip, int globalWidth)
         : x (strip.getX()), y (strip.getY()), width (std::max (strip.getWidth() - 20, 0)),
           height (std::max (strip.getHeight() - 16, 0)), global (std::min (width, globalWidth)), rest (width - global),
-          column ((rest - std::min (rest, 8) - 16) / 3)
+          column ((rest - (global > 0 ? std::min (rest, 8) : 0) - 16) / 3)
     {
     }
 

@@ -2,6 +2,7 @@
 
 #include "editor/Theme.h"
 #include "pages/SectionLabel.h"
+#include "pages/StripColumns.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -9,24 +10,6 @@
 
 namespace xelo
 {
-namespace
-{
-// The strip's three band columns, 8 px apart inside a 10 px margin at the sides and 8 px at
-// top and bottom; there is no global column.
-struct BandColumns
-{
-    explicit BandColumns (juce::Rectangle<int> strip)
-        : x (strip.getX()), y (strip.getY()), width (std::max (strip.getWidth() - 20, 0)),
-          height (std::max (strip.getHeight() - 16, 0)), column ((width - 16) / 3)
-    {
-    }
-
-    int columnX (int band) const { return x + 10 + band * (column + 8); }
-
-    int x, y, width, height, column;
-};
-} // namespace
-
 TransientsPanel::TransientsPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::transients],
                    "Per band: Attack makes the start of each hit harder or softer, Sustain makes what rings after it longer or shorter.",
@@ -61,7 +44,7 @@ void TransientsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> st
 {
     crossover.setBounds (body);
 
-    const BandColumns c (strip);
+    const StripColumns c (strip, 0);
     const int used = std::min (c.column, 230);
     const int offset = (c.column - used) / 2;
     const int rowTop = c.y + std::min (c.height, 20) + 20;
@@ -76,8 +59,8 @@ void TransientsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> st
 
 void TransientsPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
-    const BandColumns c (strip);
-    const int top = c.y + 8;
+    const StripColumns c (strip, 0);
+    const int top = c.top();
     const int caption = std::min (c.height, 16);
     for (int band = 0; band < 3; ++band)
         drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);
