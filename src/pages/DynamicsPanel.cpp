@@ -1,7 +1,6 @@
 #include "pages/DynamicsPanel.h"
 
 #include "editor/Theme.h"
-#include "pages/SectionLabel.h"
 #include "pages/StripColumns.h"
 #include "processor/PluginProcessor.h"
 
@@ -62,7 +61,7 @@ void DynamicsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> stri
     crossover.setBounds (body);
 
     const StripColumns c (strip, globalColumn);
-    const int caption = std::min (c.height, 16);
+    const int caption = c.captionHeight();
     const int rowTop = c.y + caption + 8;
     const int rowHeight = (c.height - caption) / 2;
     const int secondHeight = std::max (c.height - caption - rowHeight, 0);
@@ -89,18 +88,8 @@ void DynamicsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> stri
 void DynamicsPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const StripColumns c (strip, globalColumn);
-    const int caption = std::min (c.height, 16);
-    const int top = c.top();
-    drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Global", theme::textDim);
-    for (int band = 0; band < 3; ++band)
-        drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);
-
-    if (c.height > caption)
-    {
-        g.setColour (theme::outline);
-        for (const int band : { 1, 2 })
-            g.fillRect (c.columnX (band) - 4, top + caption, 1, c.height - caption);
-    }
+    c.drawCaptions (g, colour, "Global");
+    c.drawDividers (g);
 }
 
 juce::String DynamicsPanel::reductionText (float reductionDb) { return "-" + juce::String (reductionDb, 1); }

@@ -1,7 +1,6 @@
 #include "pages/ExciterPanel.h"
 
 #include "editor/Theme.h"
-#include "pages/SectionLabel.h"
 #include "pages/StripColumns.h"
 #include "processor/PluginProcessor.h"
 
@@ -74,7 +73,7 @@ void ExciterPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip
 
     const StripColumns c (strip, globalColumn);
     const int top = c.top();
-    const int mixCaption = std::min (c.height, 16);
+    const int mixCaption = c.captionHeight();
     mixKnob.setBounds (c.globalX() + (c.global - 100) / 2, top + mixCaption + (c.height - mixCaption - 110) / 2, 100, 110);
 
     const int caption = std::min (c.height, 20);
@@ -91,12 +90,7 @@ void ExciterPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip
 
 void ExciterPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
-    const StripColumns c (strip, globalColumn);
-    const int top = c.top();
-    const int caption = std::min (c.height, 16);
-    drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Global", theme::textDim);
-    for (int band = 0; band < 3; ++band)
-        drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);
+    StripColumns (strip, globalColumn).drawCaptions (g, colour, "Global");
 }
 
 float ExciterPanel::curveValue (int mode, float amountPercent, float input)

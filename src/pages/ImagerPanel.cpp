@@ -1,7 +1,6 @@
 #include "pages/ImagerPanel.h"
 
 #include "editor/Theme.h"
-#include "pages/SectionLabel.h"
 #include "pages/StripColumns.h"
 #include "processor/PluginProcessor.h"
 
@@ -80,12 +79,7 @@ void ImagerPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
 
 void ImagerPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
-    const StripColumns c (strip, globalColumn);
-    const int top = c.top();
-    const int caption = std::min (c.height, 16);
-    drawSectionLabel (g, { c.globalX(), top, c.global, caption }, "Low end", theme::textDim);
-    for (int band = 0; band < 3; ++band)
-        drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);
+    StripColumns (strip, globalColumn).drawCaptions (g, colour, "Low end");
 }
 
 juce::String ImagerPanel::widthText (int band, float widthPercent)

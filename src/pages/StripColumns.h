@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 
@@ -22,6 +22,15 @@ struct StripColumns
     int top() const { return y + 8; }
     int columnX (int band) const { return x + 10 + band * (column + 8); }
     int globalX() const { return x + 10 + width - global; }
+
+    // The captions along the top: the global column's, dim, unless globalCaption is empty,
+    // then "Low band" to "High band" in bandColour.
+    void drawCaptions (juce::Graphics& g, juce::Colour bandColour, const juce::String& globalCaption) const;
+
+    // The lines between the band columns, under their captions.
+    void drawDividers (juce::Graphics& g) const;
+
+    int captionHeight() const { return std::min (height, 16); }
 
     int x, y;
     int width, height; // inside the margins

@@ -1,7 +1,6 @@
 #include "pages/TransientsPanel.h"
 
 #include "editor/Theme.h"
-#include "pages/SectionLabel.h"
 #include "pages/StripColumns.h"
 #include "processor/PluginProcessor.h"
 
@@ -60,17 +59,8 @@ void TransientsPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> st
 void TransientsPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 {
     const StripColumns c (strip, 0);
-    const int top = c.top();
-    const int caption = std::min (c.height, 16);
-    for (int band = 0; band < 3; ++band)
-        drawSectionLabel (g, { c.columnX (band), top, c.column, caption }, bandNames[band] + " band", colour);
-
-    if (c.height > caption)
-    {
-        g.setColour (theme::outline);
-        for (const int band : { 1, 2 })
-            g.fillRect (c.columnX (band) - 4, top + caption, 1, c.height - caption);
-    }
+    c.drawCaptions (g, colour, {});
+    c.drawDividers (g);
 }
 
 juce::String TransientsPanel::activityText (float activityDb)
