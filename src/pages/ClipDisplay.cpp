@@ -39,10 +39,25 @@ void ClipDisplay::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f)
         return;
 
-    FrameCache::paintUnderlay (*this, 0, [&] { qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h }); });
-
     const float W = std::max (w - 24.0f, 0.0f), H = std::max (h - 20.0f, 0.0f);
     const float s = std::min (0.45f * W, H);
+
+    // The history, right of the curve, above a band of advice that depends on the size alone:
+    // it is laid out only when the pocket under it is drawn again.
+    const float hx = s + 12.0f + std::min (W - s, 16.0f);
+    const float hw = W - s - std::min (W - s, 16.0f);
+    const float noteHeight = std::min (H, 54.0f);
+    FrameCache::paintUnderlay (*this, 0, [&] {
+        qv::hw::drawPocket (g, { 0.0f, 0.0f, w, h });
+
+        const int noteX = (int) std::lround (hx), noteY = (int) std::lround (10.0f + H - noteHeight);
+        const int noteW = std::max ((int) std::lround (hw), 0), noteH = std::max ((int) std::lround (noteHeight) - 8, 0);
+        g.setColour (theme::textDim);
+        g.setFont (theme::font (11.5f, false));
+        g.drawFittedText ("Club masters often clip about 1 dB off the sharpest kick peaks so the limiter works less. Past "
+                          "about 3 dB on sustained material the distortion becomes audible: let the limiter do the rest.",
+                          noteX, noteY + 4, noteW, noteH, juce::Justification::centredLeft, 3);
+    });
 
     // The curve: both axes from -18 dB to +6 dB.
     const float left = 18.0f, top = 16.0f;
@@ -85,10 +100,6 @@ void ClipDisplay::paint (juce::Graphics& g)
     g.drawText ("in (dBFS)", juce::Rectangle<float> (left, bottom - 14.0f, pw, 14.0f), juce::Justification::centredRight, true);
     g.drawText ("out", juce::Rectangle<float> (left, top, pw, 14.0f), juce::Justification::centredLeft, true);
 
-    // The history, right of the curve, above a band of advice.
-    const float hx = s + 12.0f + std::min (W - s, 16.0f);
-    const float hw = W - s - std::min (W - s, 16.0f);
-    const float noteHeight = std::min (H, 54.0f);
     const float th = std::min (H - noteHeight, 16.0f);
     const float gh = H - noteHeight - th;
     const float boxTop = 10.0f + th, b = boxTop + gh;
@@ -122,13 +133,5 @@ void ClipDisplay::paint (juce::Graphics& g)
     g.setFont (theme::font (10.0f, false));
     g.drawText ("1 dB", juce::Rectangle<float> (hx + hw - 40.0f, y1 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, true);
     g.drawText ("3 dB", juce::Rectangle<float> (hx + hw - 40.0f, y3 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, true);
-
-    const int noteX = (int) std::lround (hx), noteY = (int) std::lround (10.0f + H - noteHeight);
-    const int noteW = std::max ((int) std::lround (hw), 0), noteH = std::max ((int) std::lround (noteHeight) - 8, 0);
-    g.setColour (theme::textDim);
-    g.setFont (theme::font (11.5f, false));
-    g.drawFittedText ("Club masters often clip about 1 dB off the sharpest kick peaks so the limiter works less. Past "
-                      "about 3 dB on sustained material the distortion becomes audible: let the limiter do the rest.",
-                      noteX, noteY + 4, noteW, noteH, juce::Justification::centredLeft, 3);
 }
 } // namespace xelo
