@@ -1,4 +1,5 @@
 #include "processor/meters/LoudnessMeter.h"
+#include "processor/meters/ScopeBuffer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -6,8 +7,9 @@
 #include <random>
 #include <vector>
 
-// One loudness meter over 10 minutes of stereo noise at 48 kHz in 512-sample blocks. The
-// "core_percent_at_48k" counter is the share of one core that metering a live stream costs.
+// One loudness meter over 10 minutes of stereo noise at 48 kHz in 512-sample blocks, and the
+// two scope rings' writes of the same stream. The "core_percent_at_48k" counter is the share of
+// one core that metering a live stream costs.
 namespace
 {
 constexpr double rate = 48000.0;
@@ -46,7 +48,33 @@ void meterTenMinutes (benchmark::State& state)
     state.counters["core_percent_at_48k"] =
         benchmark::Counter (frames / (rate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// What the audio road spends on the rings per block: both rings, one 512-frame block each.
+void scopeRingsWriteBlock (benchmark::State& state)
+{
+    std::vector<float> left ((size_t) block), right ((size_t) block);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+    for (int i = 0; i < block; ++i)
+    {
+        left[(size_t) i] = noise (random);
+        right[(size_t) i] = noise (random);
+    }
+
+    auto rings = std::make_unique<xelo::ScopeBuffer[]> (2);
+    for (auto _ : state)
+    {
+        rings[0].write (left.data(), right.data(), block);
+        rings[1].write (right.data(), left.data(), block);
+        benchmark::ClobberMemory();
+    }
+
+    const double frames = (double) state.iterations() * block;
+    state.counters["core_percent_at_48k"] =
+        benchmark::Counter (frames / (rate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 }
 
 BENCHMARK (meterTenMinutes)->Unit (benchmark::kMillisecond);
+BENCHMARK (scopeRingsWriteBlock)->Unit (benchmark::kNanosecond);
 BENCHMARK_MAIN();
