@@ -595,7 +595,7 @@ TEST_F (VectorscopeTest, TakesTheNewestFramesAcrossTheRingsEnd)
     for (size_t n = 0; n < ramp.size(); ++n)
         ramp[n] = (float) n / 2048.0f;
     processor.outputScope.write (ramp.data(), ramp.data(), (int) ramp.size());
-    ASSERT_LT (processor.outputScope.writePos.load(), 2048);
+    ASSERT_LT (processor.outputScope.writePosition(), 2048);
 
     page.refresh();
     for (const int k : { 0, 999, 1000, 2047 })

@@ -67,8 +67,8 @@ std::vector<float> publishedValues (XeloMasterProcessor& p)
     values.push_back (p.streamingGainDb.load());
     values.push_back (p.referencePosition.load());
     for (int i = 0; i < xelo::ScopeBuffer::size; i += 61)
-        values.insert (values.end(), { p.inputScope.left[i], p.inputScope.right[i], p.outputScope.left[i],
-                                       p.outputScope.right[i] });
+        values.insert (values.end(), { p.inputScope.leftAt (i), p.inputScope.rightAt (i), p.outputScope.leftAt (i),
+                                       p.outputScope.rightAt (i) });
     return values;
 }
 

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using xelo::LoudnessMeter;
@@ -432,9 +435,9 @@ TEST (Meters, EdgeCases)
               }
               scope->write (left.data(), right.data(), 16000);
               scope->write (left.data() + 16000, right.data() + 16000, 484);
-              ASSERT_EQ (scope->writePos.load(), 100);
-              EXPECT_EQ (scope->left[99], 16483.0f); // the newest frame
-              EXPECT_EQ (scope->left[8292], 8292.0f);
+              ASSERT_EQ (scope->writePosition(), 100);
+              EXPECT_EQ (scope->leftAt (99), 16483.0f); // the newest frame
+              EXPECT_EQ (scope->leftAt (8292), 8292.0f);
 
               std::vector<float> copyLeft (8192), copyRight (8192);
               scope->copyLatest (copyLeft.data(), copyRight.data(), 8192);
@@ -451,6 +454,67 @@ TEST (Meters, EdgeCases)
         SCOPED_TRACE (c.what);
         c.check();
     }
+}
+
+// A reader copying while the writer laps the ring: every copy that reports itself whole is one
+// unbroken run of the newest frames, never a mix of two laps.
+TEST (Meters, ScopeRingCopiesThatReportWholeAreUnbroken)
+{
+    constexpr int count = 1 << 20; // frame numbers stay exact as floats
+    auto ring = std::make_unique<xelo::ScopeBuffer>();
+
+    // Writes numbered frames until it goes out of scope, even when an assertion leaves early.
+    struct Writer
+    {
+        explicit Writer (xelo::ScopeBuffer& r) : thread ([this, &r] { run (r); }) {}
+        ~Writer()
+        {
+            stop = true;
+            thread.join();
+        }
+
+        void run (xelo::ScopeBuffer& r)
+        {
+            std::vector<float> left (700), right (700);
+            int next = 0;
+            for (long written = 0; ! stop; written += 700)
+            {
+                for (int i = 0; i < 700; ++i)
+                {
+                    left[(size_t) i] = (float) ((next + i) % count);
+                    right[(size_t) i] = -left[(size_t) i];
+                }
+                r.write (left.data(), right.data(), 700);
+                next = (next + 700) % count;
+                if (written > xelo::ScopeBuffer::size)
+                    filled = true;
+            }
+        }
+
+        std::atomic<bool> filled { false }, stop { false };
+        std::thread thread;
+    } writer (*ring);
+    while (! writer.filled)
+        std::this_thread::yield();
+
+    std::vector<float> left (xelo::ScopeBuffer::size), right (left.size());
+    int whole = 0;
+    for (int copy = 0; copy < 2000; ++copy)
+    {
+        const int n = xelo::ScopeBuffer::size >> (copy % 4); // the longer, the likelier overwritten
+        if (! ring->copyLatest (left.data(), right.data(), n))
+            continue;
+        ++whole;
+        for (int k = 0; k < n; ++k)
+        {
+            ASSERT_EQ (right[(size_t) k], -left[(size_t) k]) << "copy " << copy << ", frame " << k;
+            if (k > 0)
+            {
+                ASSERT_EQ ((int) left[(size_t) k], ((int) left[(size_t) k - 1] + 1) % count) << "copy " << copy << ", frame " << k;
+            }
+        }
+    }
+    EXPECT_GT (whole, 0);
 }
 
 // The processor meters the input after its gain and the output after the dither, records both
@@ -479,10 +543,10 @@ TEST (Meters, PlacesInTheAudioRoad)
     EXPECT_NEAR (processor.outputMeter.shortTerm.load(), -23.0f, 0.1f);
     EXPECT_NEAR (processor.outputMeter.truePeak.load(), amplitude * std::pow (10.0, -3.0 / 20.0), 0.001);
 
-    const int newest = (processor.inputScope.writePos.load() - 1) & xelo::ScopeBuffer::mask;
-    EXPECT_NEAR (processor.inputScope.left[newest], lastIn * std::pow (10.0f, 0.3f), 1.0e-6f);
-    EXPECT_EQ (processor.outputScope.left[newest], lastOutL);
-    EXPECT_EQ (processor.outputScope.right[newest], lastOutR);
+    const int newest = (processor.inputScope.writePosition() - 1) & xelo::ScopeBuffer::mask;
+    EXPECT_NEAR (processor.inputScope.leftAt (newest), lastIn * std::pow (10.0f, 0.3f), 1.0e-6f);
+    EXPECT_EQ (processor.outputScope.leftAt (newest), lastOutL);
+    EXPECT_EQ (processor.outputScope.rightAt (newest), lastOutR);
 
     // A service that turns quiet tracks up lifts this -23 LUFS master by 9 dB.
     processor.streamingService.store (1);

@@ -265,7 +265,7 @@ TEST (Spectrum, HalfScaleSineReadsZeroDecibelsAcrossTheRingsEnd)
     xelo::test::writeSine (ring, 0.0, 0.0f, 0.0f, xelo::ScopeBuffer::size - 3000, rate);
     const double binCentre = 93 * rate / 4096.0; // 1001.3 Hz
     xelo::test::writeSine (ring, binCentre, 0.5f, 0.5f, 4096, rate);
-    ASSERT_LT (ring.writePos.load(), 4096);
+    ASSERT_LT (ring.writePosition(), 4096);
 
     xelo::SpectrumAnalyzer analyzer;
     analyzer.update (ring, rate);
