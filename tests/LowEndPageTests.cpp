@@ -35,7 +35,7 @@ struct LowEndRig
     // Fills the whole output ring, as the audio thread would after 16384 frames.
     void playSines (float hz, float leftGain, float rightGain, double rate = 44100.0)
     {
-        processor.currentSampleRate = rate;
+        processor.currentSampleRate.store (rate);
         xelo::test::writeSine (processor.outputScope, hz, leftGain, rightGain, xelo::ScopeBuffer::size, rate);
     }
 

@@ -42,7 +42,7 @@ TEST (Processor, AcceptsOnlyStereoInAndOut)
 TEST (Processor, StartsWithTheDocumentedState)
 {
     XeloMasterProcessor processor;
-    EXPECT_DOUBLE_EQ (processor.currentSampleRate, 44100.0);
+    EXPECT_DOUBLE_EQ (processor.currentSampleRate.load(), 44100.0);
     EXPECT_EQ (processor.subBlockSize, 512);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     EXPECT_EQ (processor.moduleOrder.load(), 0x43ab291870u);

@@ -130,7 +130,7 @@ void XeloMasterProcessor::addAnalysisFrame()
     inputScope.copyLatest (analysisLeft.data(), analysisRight.data(), bands::frameSize);
     for (int i = 0; i < bands::frameSize; ++i)
         analysisLeft[(size_t) i] = (analysisLeft[(size_t) i] + analysisRight[(size_t) i]) * 0.5f;
-    assistantAnalyzer.add (analysisLeft.data(), currentSampleRate);
+    assistantAnalyzer.add (analysisLeft.data(), currentSampleRate.load());
 }
 
 void XeloMasterProcessor::finishReferenceCapture()

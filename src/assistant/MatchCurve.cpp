@@ -104,7 +104,7 @@ void XeloMasterProcessor::updateMatchCurve()
         std::copy (std::begin (matchReference), std::end (matchReference), reference.begin());
         std::copy (std::begin (matchSource), std::end (matchSource), source.begin());
         correction = match::curve (reference, source, paramRefs.match.smooth.get());
-        gains = match::fitBells (correction, currentSampleRate);
+        gains = match::fitBells (correction, currentSampleRate.load());
     }
 
     std::copy (correction.begin(), correction.end(), std::begin (matchCurve));

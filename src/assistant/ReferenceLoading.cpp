@@ -125,7 +125,7 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
 
     // Made before anything changes, so that a copy there is no memory for leaves the
     // previous reference as it was.
-    const double deviceRate = currentSampleRate;
+    const double deviceRate = currentSampleRate.load();
     juce::AudioBuffer<float> playback;
     if (! makePlaybackCopy (audio, rate, deviceRate, playback))
         return unreadableMessage;
@@ -139,7 +139,7 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
         referenceOverview = std::move (overview);
         referenceLoudness.store (loudness);
         // The device may have restarted at another rate while the file was read.
-        if (currentSampleRate == deviceRate)
+        if (currentSampleRate.load() == deviceRate)
             swapInPlayback (playback);
         else
             rebuildReferencePlayback();

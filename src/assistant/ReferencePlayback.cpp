@@ -82,7 +82,7 @@ void XeloMasterProcessor::rebuildReferencePlayback()
     const juce::ScopedLock fileLock (referenceLock);
 
     juce::AudioBuffer<float> copy;
-    makePlaybackCopy (referenceAudio, referenceFileRate, currentSampleRate, copy); // failing, nothing plays
+    makePlaybackCopy (referenceAudio, referenceFileRate, currentSampleRate.load(), copy); // failing, nothing plays
     swapInPlayback (copy);
 }
 

@@ -272,7 +272,8 @@ void EqDisplay::paintLevelLines (juce::Graphics& g, juce::Rectangle<float> area)
 
 void EqDisplay::paintCurves (juce::Graphics& g, juce::Rectangle<float> area, const std::array<BandSettings, bandCount>& bands) const
 {
-    const double rate = processor.currentSampleRate > 0.0 ? processor.currentSampleRate : 44100.0;
+    const double sampleRate = processor.currentSampleRate.load();
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
     // Each band designed once for this paint; the points only evaluate them.
     std::array<BandCurve, bandCount> curves;

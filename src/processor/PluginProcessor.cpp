@@ -45,9 +45,9 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
 
     const double fs = sampleRate;
     // The match fit depends on the rate; refit on the message thread, whichever thread prepares.
-    if (fs != currentSampleRate)
+    if (fs != currentSampleRate.load())
         triggerAsyncUpdate();
-    currentSampleRate = fs;
+    currentSampleRate.store (fs);
     subBlockSize = juce::jmax (32, maximumExpectedSamplesPerBlock);
 
     prepareEqualizer (fs);

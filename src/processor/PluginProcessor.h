@@ -175,7 +175,8 @@ public:
 
     juce::StringArray assistantReport;
 
-    double currentSampleRate = 44100.0;
+    // Written by prepareToPlay, on whichever thread the host prepares; read anywhere.
+    std::atomic<double> currentSampleRate { 44100.0 };
     int subBlockSize = 512;
     int currentProgram = 0;
     std::atomic<std::uint64_t> moduleOrder { 0 };
