@@ -40,6 +40,8 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
     {
         prepared = false;
+        const juce::ScopedLock held (latencyLock);
+        preparedLatency = -1;
         return;
     }
 
@@ -111,7 +113,11 @@ void XeloMasterProcessor::prepareToPlay (double sampleRate, int maximumExpectedS
     prepared = true;
 
     updateDspParameters();
-    setLatencySamples (computeLatency());
+    {
+        const juce::ScopedLock held (latencyLock);
+        preparedLatency = computeLatency();
+        setLatencySamples (preparedLatency);
+    }
     rebuildReferencePlayback();
 }
 
@@ -146,11 +152,10 @@ void XeloMasterProcessor::handleAsyncUpdate()
 {
     updateMatchCurve();
 
-    if (prepared)
     {
-        const int latency = computeLatency();
-        if (latency != getLatencySamples())
-            setLatencySamples (latency);
+        const juce::ScopedLock held (latencyLock);
+        if (preparedLatency >= 0 && preparedLatency != getLatencySamples())
+            setLatencySamples (preparedLatency);
     }
 
     loadPendingReference();

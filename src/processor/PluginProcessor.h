@@ -271,6 +271,11 @@ private:
     // The road runs only once buffers are sized for a real rate.
     bool prepared = false;
 
+    // What the last prepare at a usable rate reported, -1 before one. The asynchronous update
+    // reports it again on the message thread, while a host may be preparing on another.
+    juce::CriticalSection latencyLock;
+    int preparedLatency = -1;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XeloMasterProcessor)
 };
 }
