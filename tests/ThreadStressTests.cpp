@@ -143,7 +143,7 @@ TEST (ThreadStress, AudioEditorAutomationStateAssistantAndPreparesTogether)
     threads.start();
 
     const int ticks = stressTicks();
-    int runsStarted = 0;
+    int runsStarted = 0, deepestState = 0;
     int page = 0;
     for (int tick = 0; tick < ticks; ++tick)
     {
@@ -159,6 +159,7 @@ TEST (ThreadStress, AudioEditorAutomationStateAssistantAndPreparesTogether)
             processor.history.timerCallback();
         processor.handleUpdateNowIfNeeded();
 
+        deepestState = std::max (deepestState, processor.assistantState);
         if (processor.assistantState == 0 || processor.assistantState == 5)
         {
             editor->listenButton.onClick();
@@ -195,6 +196,8 @@ TEST (ThreadStress, AudioEditorAutomationStateAssistantAndPreparesTogether)
     EXPECT_GT (threads.blocks.load(), 0);
     EXPECT_GT (threads.prepares.load(), 0);
     EXPECT_GT (runsStarted, 0);
+    // The listening ended and set the chain, and the loudness passes began.
+    EXPECT_GE (deepestState, 3);
     EXPECT_TRUE (threads.outputFinite.load());
 }
 } // namespace
