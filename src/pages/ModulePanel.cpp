@@ -10,13 +10,13 @@ namespace xelo
 {
 ModulePanel::ModulePanel (XeloMasterProcessor& p, juce::Colour pageColour, const juce::String& pageDescription,
                           const juce::String& channelParameterId)
-    : processor (p), colour (pageColour), description (pageDescription)
+    : processor (p), parameters (p.parameters), feed (p.displayFeed), colour (pageColour), description (pageDescription)
 {
     if (channelParameterId.isEmpty())
         return;
 
     channelBox = std::make_unique<ChoiceBox> (juce::String());
-    channelBox->bind (processor.parameters, channelParameterId);
+    channelBox->bind (parameters, channelParameterId);
     channelBox->box.setTooltip ("Stereo: the whole signal. Mid: only what is the same in both speakers (kick, bass, lead). "
                                 "Side: only what differs between them (width, reverb, wide pads).");
     addAndMakeVisible (*channelBox);

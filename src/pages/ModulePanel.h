@@ -1,7 +1,9 @@
 #pragma once
 
 #include "editor/ChoiceBox.h"
+#include "processor/DisplayFeed.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -26,8 +28,8 @@ public:
                  const juce::String& channelParameterId);
     ~ModulePanel() override;
 
-    // Polls the processor and repaints what changed; the editor calls it for the visible page
-    // only, once per tick.
+    // Polls the feed and the parameters and repaints what changed; the editor calls it for the
+    // visible page only, once per tick.
     virtual void refresh() = 0;
 
     // Places the page's children in its body and its bottom strip.
@@ -42,7 +44,9 @@ public:
     // The bottom min(height, 200) px, reserved whether or not the strip is shown.
     juce::Rectangle<int> stripBounds() const;
 
-    XeloMasterProcessor& processor;
+    XeloMasterProcessor& processor; // for the pages that call its operations
+    juce::AudioProcessorValueTreeState& parameters;
+    DisplayFeed& feed; // what the page shows of the audio thread's work
     juce::Colour colour; // the pages draw with it; the frame does not
     juce::String description;
     std::unique_ptr<ChoiceBox> channelBox;

@@ -9,6 +9,7 @@
 #include "processor/meters/BandAnalyzer.h"
 #include "processor/modules/Clipper.h"
 #include "processor/dsp/Crossover3.h"
+#include "processor/DisplayFeed.h"
 #include "processor/modules/EqBandSettings.h"
 #include "processor/modules/EqBandState.h"
 #include "processor/modules/Exciter.h"
@@ -220,6 +221,9 @@ public:
     std::vector<float> analysisLeft, analysisRight;
     float matchReference[30] {}, matchSource[30] {}, matchCurve[30] {};
     bool hasMatchReference = false, hasMatchSource = false;
+
+    // The window's view of the meters, rings and rate above.
+    DisplayFeed displayFeed { *this };
 
 private:
     int computeLatency() const;
