@@ -113,7 +113,7 @@ TEST_F (CrossoverPageTest, EveryEdgeDragIsOneGestureClampedToItsOwnRange)
 
 TEST_F (CrossoverPageTest, AStaleGestureIsEndedBeforeTheNextBegins)
 {
-    xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
+    xelo::CrossoverDisplay display (processor.parameters, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
     display.setSize (860, 300);
     GestureLog log (processor);
 
@@ -135,7 +135,7 @@ TEST_F (CrossoverPageTest, AStaleGestureIsEndedBeforeTheNextBegins)
 
     // Gone in the middle of a drag: its gesture does not stay open behind it.
     {
-        xelo::CrossoverDisplay doomed (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
+        xelo::CrossoverDisplay doomed (processor.parameters, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
         doomed.setSize (860, 300);
         doomed.mouseDown (mouseAt (doomed, { doomed.edgeX (0), 50.0f }));
     }
@@ -144,7 +144,7 @@ TEST_F (CrossoverPageTest, AStaleGestureIsEndedBeforeTheNextBegins)
 
 TEST_F (CrossoverPageTest, HitTakesTheHighEdgeFirstWithinEightPixels)
 {
-    xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
+    xelo::CrossoverDisplay display (processor.parameters, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
     display.setSize (860, 300);
     enum Anchor { atLow, atHigh, midway };
     struct Case
@@ -180,7 +180,7 @@ TEST_F (CrossoverPageTest, HitTakesTheHighEdgeFirstWithinEightPixels)
 
 TEST_F (CrossoverPageTest, ADisplayWithoutAPlotDrawsNothingAndSetsNothing)
 {
-    xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
+    xelo::CrossoverDisplay display (processor.parameters, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
     display.paintBand = [] (juce::Graphics& g, RectF, int) { g.fillAll (juce::Colours::red); };
     expectNothingDrawnWithoutArea (display);
 
@@ -208,7 +208,7 @@ TEST_F (CrossoverPageTest, ADisplayWithoutAPlotDrawsNothingAndSetsNothing)
 TEST_F (CrossoverPageTest, EdgesLightUpUnderTheMouseAndWhileDragged)
 {
     const auto colour = xelo::theme::moduleColours[xelo::module::dynamics];
-    xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, colour);
+    xelo::CrossoverDisplay display (processor.parameters, xelo::id::dynX1, xelo::id::dynX2, colour);
     display.setSize (860, 300);
     auto barColour = [&] (int edge) {
         Canvas canvas (860, 300);
@@ -241,7 +241,7 @@ TEST_F (CrossoverPageTest, EdgesLightUpUnderTheMouseAndWhileDragged)
 
 TEST_F (CrossoverPageTest, BandAreasRunFromEdgeToEdgeInBandOrder)
 {
-    xelo::CrossoverDisplay display (processor, xelo::id::excX1, xelo::id::excX2, juce::Colours::orange);
+    xelo::CrossoverDisplay display (processor.parameters, xelo::id::excX1, xelo::id::excX2, juce::Colours::orange);
     display.setSize (860, 300);
     std::vector<std::pair<int, RectF>> painted;
     display.paintBand = [&] (juce::Graphics&, RectF area, int band) { painted.emplace_back (band, area); };
@@ -288,7 +288,7 @@ TEST (CrossoverPageTexts, LabelsAndReadouts)
 TEST_F (CrossoverPageTest, EdgeLabelsReadTheParameter)
 {
     // The display labels what the parameter holds: 1000 Hz goes in and about 999.9997 comes back.
-    xelo::CrossoverDisplay display (processor, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
+    xelo::CrossoverDisplay display (processor.parameters, xelo::id::dynX1, xelo::id::dynX2, juce::Colours::orange);
     set (xelo::id::dynX1, 999.6f);
     EXPECT_EQ (xelo::CrossoverDisplay::edgeLabel (display.edgeHz (0)), "1000 Hz");
     set (xelo::id::dynX2, 4000.0f);

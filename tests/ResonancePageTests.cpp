@@ -133,7 +133,7 @@ protected:
 
 TEST_F (ResonanceDisplayTest, ReductionHangsFromTheTopOfItsBand)
 {
-    xelo::ResonanceDisplay display (processor);
+    xelo::ResonanceDisplay display (processor.parameters, processor.displayFeed);
     display.setSize (width, height);
     const auto idle = paint (display);
 
@@ -156,7 +156,7 @@ TEST_F (ResonanceDisplayTest, ReductionHangsFromTheTopOfItsBand)
 
 TEST_F (ResonanceDisplayTest, TintedRangeSpansTheTwoKnobsInEitherOrder)
 {
-    xelo::ResonanceDisplay display (processor);
+    xelo::ResonanceDisplay display (processor.parameters, processor.displayFeed);
     display.setSize (width, height);
     const int y = height / 2; // below the hint, above any spectrum of silence
     auto columnOf = [&] (float hz) { return (int) std::lround (xelo::axis::xForFrequency (hz, plot)); };
@@ -176,7 +176,7 @@ TEST_F (ResonanceDisplayTest, TintedRangeSpansTheTwoKnobsInEitherOrder)
 
 TEST_F (ResonanceDisplayTest, ZeroSizedDisplayDrawsNothing)
 {
-    xelo::ResonanceDisplay display (processor);
+    xelo::ResonanceDisplay display (processor.parameters, processor.displayFeed);
     display.reduction.fill (12.0f);
     expectNothingDrawnWithoutArea (display);
 }

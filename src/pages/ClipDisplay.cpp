@@ -3,14 +3,13 @@
 #include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace xelo
 {
-ClipDisplay::ClipDisplay (XeloMasterProcessor& p) : processor (p) {}
+ClipDisplay::ClipDisplay (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
 
 juce::Colour ClipDisplay::amountColour (float db, juce::Colour normal)
 {
@@ -66,7 +65,7 @@ void ClipDisplay::paint (juce::Graphics& g)
     auto x = [&] (float db) { return left + (db + 18.0f) * pw / 24.0f; };
     auto y = [&] (float db) { return bottom - (db + 18.0f) * ph / 24.0f; };
 
-    auto& tree = processor.parameters;
+    auto& tree = parameters;
     const float drive = tree.getRawParameterValue (id::clipDrive)->load();
     const float ceiling = tree.getRawParameterValue (id::clipCeiling)->load();
     const float softness = tree.getRawParameterValue (id::clipSoft)->load();

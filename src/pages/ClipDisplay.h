@@ -1,13 +1,12 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // The clipper's static transfer curve for the current drive, ceiling and softness, beside a
 // bar history of how far the signal went over the ceiling on each of the last 240 ticks that
 // the page was shown.
@@ -16,7 +15,7 @@ class ClipDisplay : public juce::Component
 public:
     static constexpr int length = 240;
 
-    explicit ClipDisplay (XeloMasterProcessor& processor);
+    explicit ClipDisplay (juce::AudioProcessorValueTreeState& parameters);
 
     void paint (juce::Graphics& g) override;
 
@@ -27,7 +26,7 @@ public:
     // distortion becomes audible; below that the given colour.
     static juce::Colour amountColour (float db, juce::Colour below);
 
-    XeloMasterProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
     std::array<float, length> history {}; // dB over the ceiling per tick
     int writeIndex = 0;                   // the next slot, which is also the oldest entry
     float heldPeak = 0.0f;                // dB over the ceiling, shown in the page's strip

@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/SectionLabel.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 
@@ -12,7 +11,7 @@ ClipperPanel::ClipperPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::clipper],
                    "Shaves the very tips off the loudest hits before the limiter, so the limiter has less to do and the kick stays solid.",
                    id::clipChan),
-      clipDisplay (p),
+      clipDisplay (parameters),
       driveKnob ("Extra Drive", theme::accent),
       clipAtKnob ("Clip At", theme::accent),
       softnessKnob ("Softness", theme::accent)
@@ -23,16 +22,16 @@ ClipperPanel::ClipperPanel (XeloMasterProcessor& p)
         knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
         addAndMakeVisible (*knob);
     }
-    driveKnob.bind (processor.parameters, id::clipDrive);
-    clipAtKnob.bind (processor.parameters, id::clipCeiling);
-    softnessKnob.bind (processor.parameters, id::clipSoft);
+    driveKnob.bind (parameters, id::clipDrive);
+    clipAtKnob.bind (parameters, id::clipCeiling);
+    softnessKnob.bind (parameters, id::clipSoft);
 }
 
 void ClipperPanel::refresh()
 {
     // Only ticks while the page is shown are recorded; the first one after showing it takes
     // the largest excess since it was hidden.
-    const float v = processor.clipper.overCeilingDb.take();
+    const float v = feed.clipperOverCeiling.take();
     auto& d = clipDisplay;
     d.history[(size_t) d.writeIndex] = v;
     d.writeIndex = (d.writeIndex + 1) % ClipDisplay::length;

@@ -4,7 +4,6 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/PlotPair.h"
-#include "processor/PluginProcessor.h"
 #include "processor/dsp/GainComputer.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@
 
 namespace xelo
 {
-CompDisplay::CompDisplay (XeloMasterProcessor& p) : processor (p) {}
+CompDisplay::CompDisplay (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
 
 float CompDisplay::kneeDb (int model) { return model == 0 ? 6.0f : model == 1 ? 12.0f : 24.0f; }
 
@@ -34,7 +33,7 @@ void CompDisplay::paint (juce::Graphics& g)
     const float gx = plots.rightBoxX();
     const float gw = std::max (0.0f, plots.rightBoxWidth() - 26.0f); // 26 px for the scale
 
-    auto& tree = processor.parameters;
+    auto& tree = parameters;
     const float threshold = tree.getRawParameterValue (id::vcThresh)->load();
     const float ratio = tree.getRawParameterValue (id::vcRatio)->load();
     const int model = (int) tree.getRawParameterValue (id::vcMode)->load();

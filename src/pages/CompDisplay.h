@@ -1,13 +1,12 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // The vintage compressor's static curve for the chosen model, threshold and ratio, beside a
 // scrolling history of its gain reduction over the last 300 ticks that the page was shown.
 class CompDisplay : public juce::Component
@@ -15,7 +14,7 @@ class CompDisplay : public juce::Component
 public:
     static constexpr int length = 300;
 
-    explicit CompDisplay (XeloMasterProcessor& processor);
+    explicit CompDisplay (juce::AudioProcessorValueTreeState& parameters);
 
     void paint (juce::Graphics& g) override;
 
@@ -25,7 +24,7 @@ public:
     // The static curve: output level for an input level, in dB.
     static float outputLevelDb (float inputDb, float thresholdDb, float ratio, int model);
 
-    XeloMasterProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
     std::array<float, length> history {}; // gain reduction in dB per tick
     int writeIndex = 0;                   // the next slot, which is also the oldest entry
     float peak = 0.0f;                    // held gain reduction in dB, shown in the page's strip

@@ -4,19 +4,18 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace xelo
 {
-CrossoverDisplay::CrossoverDisplay (XeloMasterProcessor& p, const juce::String& lowEdgeId, const juce::String& highEdgeId,
-                                    juce::Colour displayColour)
-    : processor (p), colour (displayColour)
+CrossoverDisplay::CrossoverDisplay (juce::AudioProcessorValueTreeState& parameters, const juce::String& lowEdgeId,
+                                    const juce::String& highEdgeId, juce::Colour displayColour)
+    : colour (displayColour)
 {
-    edges[0] = processor.parameters.getParameter (lowEdgeId);
-    edges[1] = processor.parameters.getParameter (highEdgeId);
+    edges[0] = parameters.getParameter (lowEdgeId);
+    edges[1] = parameters.getParameter (highEdgeId);
     jassert (edges[0] != nullptr && edges[1] != nullptr);
 }
 

@@ -8,8 +8,6 @@
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // The three bands of a split module, by band index.
 inline const juce::StringArray bandNames { "Low", "Mid", "High" };
 
@@ -22,9 +20,9 @@ class CrossoverDisplay : public juce::Component
 public:
     static constexpr float grabDistance = 8.0f;
 
-    // Both identifiers name frequency parameters of the processor's tree.
-    CrossoverDisplay (XeloMasterProcessor& processor, const juce::String& lowEdgeId, const juce::String& highEdgeId,
-                      juce::Colour colour);
+    // Both identifiers name frequency parameters of the tree.
+    CrossoverDisplay (juce::AudioProcessorValueTreeState& parameters, const juce::String& lowEdgeId,
+                      const juce::String& highEdgeId, juce::Colour colour);
     ~CrossoverDisplay() override;
 
     // The edge within grab distance of x: the high edge (1) before the low one (0), else -1.
@@ -53,7 +51,6 @@ public:
     // over the spectrum and under the edges; it must not keep the graphics.
     std::function<void (juce::Graphics&, juce::Rectangle<float>, int)> paintBand;
 
-    XeloMasterProcessor& processor;
     juce::Colour colour;
     juce::RangedAudioParameter* edges[2] {}; // low, high
     SpectrumAnalyzer analyzer;

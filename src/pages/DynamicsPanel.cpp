@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/StripColumns.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 
@@ -17,7 +16,7 @@ DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::dynamics],
                    "Three-band compressor: glue for the low end, the body and the top separately. Drag the two lines to move the band edges.",
                    id::dynChan),
-      crossover (p, id::dynX1, id::dynX2, colour),
+      crossover (parameters, id::dynX1, id::dynX2, colour),
       kneeKnob ("Knee", theme::accent),
       mixKnob ("Mix", theme::accent)
 {
@@ -31,10 +30,10 @@ DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
         {
             auto& knob = bandKnobs[(size_t) (band * knobsPerBand + k)];
             knob = std::make_unique<Knob> (captions[k], colour);
-            knob->bind (processor.parameters, id::dyn (band, ids[k]));
+            knob->bind (parameters, id::dyn (band, ids[k]));
             addAndMakeVisible (*knob);
         }
-        thresholds[band] = processor.parameters.getRawParameterValue (id::dyn (band, "thresh"));
+        thresholds[band] = parameters.getRawParameterValue (id::dyn (band, "thresh"));
     }
 
     for (auto* knob : { &kneeKnob, &mixKnob })
@@ -42,8 +41,8 @@ DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
         knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
         addAndMakeVisible (*knob);
     }
-    kneeKnob.bind (processor.parameters, id::dynKnee);
-    mixKnob.bind (processor.parameters, id::dynMix);
+    kneeKnob.bind (parameters, id::dynKnee);
+    mixKnob.bind (parameters, id::dynMix);
 
     crossover.paintBand = [this] (juce::Graphics& g, juce::Rectangle<float> area, int band) { paintBandMeter (g, area, band); };
 }
@@ -51,8 +50,8 @@ DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
 void DynamicsPanel::refresh()
 {
     for (int band = 0; band < 3; ++band)
-        reduction[band] = ActivityMeter::hold (reduction[band], processor.multibandDynamics.gainReductionDb[band].take(), 0.85f);
-    crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
+        reduction[band] = ActivityMeter::hold (reduction[band], feed.dynamicsReduction[band].take(), 0.85f);
+    crossover.analyzer.update (feed.outputScope, feed.sampleRate.load());
     crossover.repaint();
 }
 

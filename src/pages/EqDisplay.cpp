@@ -5,7 +5,6 @@
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
 #include "processor/dsp/BiquadCoeffs.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +56,10 @@ struct BandCurve
 };
 } // namespace
 
-EqDisplay::EqDisplay (XeloMasterProcessor& p) : processor (p)
+EqDisplay::EqDisplay (juce::AudioProcessorValueTreeState& tree, DisplayFeed& f) : feed (f)
 {
     for (int b = 0; b < bandCount; ++b)
     {
-        auto& tree = processor.parameters;
         auto& band = bandParameters[(size_t) b];
         band.on = tree.getParameter (id::eq (b, "on"));
         band.type = tree.getParameter (id::eq (b, "type"));
@@ -70,7 +68,7 @@ EqDisplay::EqDisplay (XeloMasterProcessor& p) : processor (p)
         band.gain = tree.getParameter (id::eq (b, "gain"));
         band.q = tree.getParameter (id::eq (b, "q"));
     }
-    eqSwitch = processor.parameters.getParameter (id::eqOn);
+    eqSwitch = tree.getParameter (id::eqOn);
 }
 
 // A drag cut short by closing the window must not leave its gesture open: the history would
@@ -272,7 +270,7 @@ void EqDisplay::paintLevelLines (juce::Graphics& g, juce::Rectangle<float> area)
 
 void EqDisplay::paintCurves (juce::Graphics& g, juce::Rectangle<float> area, const std::array<BandSettings, bandCount>& bands) const
 {
-    const double sampleRate = processor.currentSampleRate.load();
+    const double sampleRate = feed.sampleRate.load();
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
     // Each band designed once for this paint; the points only evaluate them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/SpectrumAnalyzer.h"
+#include "processor/DisplayFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,8 +10,6 @@
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // The equaliser over the live input and output spectra: the selected band's curve, the sum of
 // all bands and one node per band that a drag moves in frequency and gain. Every change it
 // makes is one gesture: a whole drag, a double-click, a wheel turn.
@@ -34,7 +33,7 @@ public:
         float q = 1.0f;
     };
 
-    explicit EqDisplay (XeloMasterProcessor& processor);
+    EqDisplay (juce::AudioProcessorValueTreeState& parameters, DisplayFeed& feed);
     ~EqDisplay() override;
 
     BandSettings readBand (int band) const;
@@ -58,7 +57,7 @@ public:
 
     std::function<void (int)> onBandSelected;
     int selected = 1;
-    XeloMasterProcessor& processor;
+    DisplayFeed& feed;
     SpectrumAnalyzer inputAnalyzer;
     SpectrumAnalyzer outputAnalyzer;
     juce::RangedAudioParameter* dragFreq = nullptr;

@@ -1,7 +1,6 @@
 #include "pages/EqPanel.h"
 
 #include "editor/Theme.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +11,7 @@ EqPanel::EqPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::equalizer],
                    "Eight bands, each for stereo, mid or side. Any bell or shelf can be dynamic: it only moves when that frequency gets loud.",
                    {}),
-      display (p),
+      display (parameters, feed),
       onToggle ("Band On", theme::accent),
       dynToggle ("Dynamic", theme::accent),
       typeBox ("Type"),
@@ -57,7 +56,7 @@ void EqPanel::bindBand (int band)
     onToggle.button.setColour (juce::ToggleButton::tickColourId, bandColour);
     dynToggle.button.setColour (juce::ToggleButton::tickColourId, bandColour);
 
-    auto& tree = processor.parameters;
+    auto& tree = parameters;
     onToggle.bind (tree, id::eq (band, "on"));
     typeBox.bind (tree, id::eq (band, "type"));
     chanBox.bind (tree, id::eq (band, "chan"));
@@ -85,11 +84,11 @@ void EqPanel::refresh()
     {
         // Signed: a cut shows as a cut.
         auto& held = movement[(size_t) b];
-        held = ActivityMeter::hold (held, processor.eqMovement[b].take(), 0.85f);
+        held = ActivityMeter::hold (held, feed.equalizerMovement[b].take(), 0.85f);
     }
 
-    display.inputAnalyzer.update (processor.inputScope, processor.currentSampleRate);
-    display.outputAnalyzer.update (processor.outputScope, processor.currentSampleRate);
+    display.inputAnalyzer.update (feed.inputScope, feed.sampleRate.load());
+    display.outputAnalyzer.update (feed.outputScope, feed.sampleRate.load());
     display.repaint();
     // Only the status line changes with the meter; the knobs beside it repaint themselves.
     repaint (statusBounds());
@@ -150,7 +149,7 @@ juce::Rectangle<int> EqPanel::statusBounds() const
 
 bool EqPanel::selectedIsDynamic() const
 {
-    const auto* dynamic = processor.parameters.getRawParameterValue (id::eq (selectedBand, "dyn"));
+    const auto* dynamic = parameters.getRawParameterValue (id::eq (selectedBand, "dyn"));
     return dynamic != nullptr && dynamic->load() > 0.5f;
 }
 

@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/StripColumns.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +32,7 @@ ExciterPanel::ExciterPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::exciter],
                    "Adds harmonics per band: warmth to the lows, presence to the mids, air to the highs. The little curves show how each band is bent.",
                    id::excChan),
-      crossover (p, id::excX1, id::excX2, colour),
+      crossover (parameters, id::excX1, id::excX2, colour),
       mixKnob ("Mix", theme::accent)
 {
     addAndMakeVisible (crossover);
@@ -42,20 +41,20 @@ ExciterPanel::ExciterPanel (XeloMasterProcessor& p)
     {
         auto& box = modeBoxes[(size_t) band];
         box = std::make_unique<ChoiceBox> ("Mode");
-        box->bind (processor.parameters, id::exc (band, "mode"));
+        box->bind (parameters, id::exc (band, "mode"));
         addAndMakeVisible (*box);
 
         auto& knob = amountKnobs[(size_t) band];
         knob = std::make_unique<Knob> ("Amount", colour);
-        knob->bind (processor.parameters, id::exc (band, "amount"));
+        knob->bind (parameters, id::exc (band, "amount"));
         addAndMakeVisible (*knob);
 
-        amounts[band] = processor.parameters.getRawParameterValue (id::exc (band, "amount"));
-        modes[band] = processor.parameters.getRawParameterValue (id::exc (band, "mode"));
+        amounts[band] = parameters.getRawParameterValue (id::exc (band, "amount"));
+        modes[band] = parameters.getRawParameterValue (id::exc (band, "mode"));
     }
 
     mixKnob.slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-    mixKnob.bind (processor.parameters, id::excMix);
+    mixKnob.bind (parameters, id::excMix);
     addAndMakeVisible (mixKnob);
 
     crossover.paintBand = [this] (juce::Graphics& g, juce::Rectangle<float> area, int band) { paintBandCurve (g, area, band); };
@@ -63,7 +62,7 @@ ExciterPanel::ExciterPanel (XeloMasterProcessor& p)
 
 void ExciterPanel::refresh()
 {
-    crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
+    crossover.analyzer.update (feed.outputScope, feed.sampleRate.load());
     crossover.repaint();
 }
 

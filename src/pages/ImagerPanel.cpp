@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/StripColumns.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 
@@ -19,8 +18,8 @@ ImagerPanel::ImagerPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::imager],
                    "Stereo width per band, and mono below a frequency of your choice. It is mid/side work by nature: Width turns the side up or down.",
                    {}),
-      crossover (p, id::imgX1, id::imgX2, colour),
-      scope (p),
+      crossover (parameters, id::imgX1, id::imgX2, colour),
+      scope (feed),
       monoToggle ("Mono Bass", theme::accent),
       belowKnob ("Below", theme::accent)
 {
@@ -31,17 +30,17 @@ ImagerPanel::ImagerPanel (XeloMasterProcessor& p)
     {
         auto& knob = widthKnobs[(size_t) band];
         knob = std::make_unique<Knob> ("Width", colour);
-        knob->bind (processor.parameters, widthId (band));
+        knob->bind (parameters, widthId (band));
         addAndMakeVisible (*knob);
-        widths[band] = processor.parameters.getRawParameterValue (widthId (band));
+        widths[band] = parameters.getRawParameterValue (widthId (band));
     }
 
     monoToggle.button.setColour (juce::ToggleButton::tickColourId, colour);
-    monoToggle.bind (processor.parameters, id::imgMonoOn);
+    monoToggle.bind (parameters, id::imgMonoOn);
     addAndMakeVisible (monoToggle);
 
     belowKnob.slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-    belowKnob.bind (processor.parameters, id::imgMonoFreq);
+    belowKnob.bind (parameters, id::imgMonoFreq);
     addAndMakeVisible (belowKnob);
 
     crossover.paintBand = [this] (juce::Graphics& g, juce::Rectangle<float> area, int band) { paintBandWidth (g, area, band); };
@@ -49,7 +48,7 @@ ImagerPanel::ImagerPanel (XeloMasterProcessor& p)
 
 void ImagerPanel::refresh()
 {
-    crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
+    crossover.analyzer.update (feed.outputScope, feed.sampleRate.load());
     crossover.repaint();
     scope.update();
 }

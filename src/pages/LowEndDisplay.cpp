@@ -5,7 +5,6 @@
 #include "kit/BrennLink.h"
 #include "kit/HardwareKit.h"
 #include "pages/SpectrumAnalyzer.h"
-#include "processor/PluginProcessor.h"
 #include "processor/dsp/BiquadSection.h"
 
 #include <algorithm>
@@ -22,11 +21,11 @@ constexpr int warmUp = 2048; // samples the mono check's filters settle over
 const float logRange = std::log (highestHz / lowestHz);
 } // namespace
 
-LowEndDisplay::LowEndDisplay (XeloMasterProcessor& p)
-    : processor (p),
+LowEndDisplay::LowEndDisplay (juce::AudioProcessorValueTreeState& parameters, DisplayFeed& f)
+    : feed (f),
       fftData ((size_t) (2 * fftSize), 0.0f),
       levels ((size_t) bins, floorDb),
-      freqParam (p.parameters.getParameter (id::leFreq)),
+      freqParam (parameters.getParameter (id::leFreq)),
       scopeLeft ((size_t) fftSize, 0.0f),
       scopeRight ((size_t) fftSize, 0.0f),
       window ((size_t) fftSize)
@@ -45,11 +44,12 @@ LowEndDisplay::~LowEndDisplay()
 void LowEndDisplay::analyse()
 {
     // A rate of zero would put every bin at 0 Hz; the last one stays instead.
-    if (processor.currentSampleRate > 0.0)
-        binHz = (float) (processor.currentSampleRate / fftSize);
+    const double rate = feed.sampleRate.load();
+    if (rate > 0.0)
+        binHz = (float) (rate / fftSize);
 
     // The whole ring, oldest first, through its mask: a torn frame is accepted.
-    processor.outputScope.copyLatest (scopeLeft.data(), scopeRight.data(), fftSize);
+    feed.outputScope.copyLatest (scopeLeft.data(), scopeRight.data(), fftSize);
 
     std::fill (fftData.begin(), fftData.end(), 0.0f);
     for (size_t i = 0; i < (size_t) fftSize; ++i)
@@ -81,7 +81,7 @@ void LowEndDisplay::analyse()
     findKick();
     measureMono (scopeLeft.data(), scopeRight.data());
 
-    punch = std::max (punch * 0.85f, processor.lowEnd.activityDb.take());
+    punch = std::max (punch * 0.85f, feed.lowEndActivity.take());
 }
 
 void LowEndDisplay::findKick()

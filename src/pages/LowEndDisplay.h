@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/DisplayFeed.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -7,8 +9,6 @@
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // The output below 500 Hz with the low-end crossover as a draggable line, and beside it the
 // kick's pitch and key, the balance of sub and bass, how mono the lows are and how hard the
 // shaper works. The page's refresh runs the analysis; paint only reads its results.
@@ -20,7 +20,7 @@ public:
     static constexpr int bins = fftSize / 2;
     static constexpr int columnWidth = 220;
 
-    explicit LowEndDisplay (XeloMasterProcessor& processor);
+    LowEndDisplay (juce::AudioProcessorValueTreeState& parameters, DisplayFeed& feed);
     ~LowEndDisplay() override;
 
     // One step of every measurement from the whole output ring and the shaper's meter.
@@ -45,7 +45,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    XeloMasterProcessor& processor;
+    DisplayFeed& feed;
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> fftData;
     std::vector<float> levels;

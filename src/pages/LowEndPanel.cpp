@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/SectionLabel.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 
@@ -17,7 +16,7 @@ LowEndPanel::LowEndPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::lowEnd],
                    "Kick and bass, below the crossover: how hard the kick hits, how long it rings, how much sub, and harmonics for small speakers.",
                    id::leChan),
-      display (p),
+      display (parameters, feed),
       crossoverKnob ("Crossover", theme::accent),
       punchKnob ("Punch", theme::accent),
       sustainKnob ("Sustain", theme::accent),
@@ -32,7 +31,7 @@ LowEndPanel::LowEndPanel (XeloMasterProcessor& p)
     for (const auto& [knob, parameterId] : knobs)
     {
         knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-        knob->bind (processor.parameters, *parameterId);
+        knob->bind (parameters, *parameterId);
         addAndMakeVisible (*knob);
     }
 }

@@ -68,7 +68,7 @@ juce::Path MatchDisplay::correctionPath (juce::Rectangle<float> plot) const
     if (! (plot.getWidth() > 0.0f))
         return path;
 
-    const double rate = processor.currentSampleRate;
+    const double rate = processor.displayFeed.sampleRate.load();
     for (float x = plot.getX(); x <= plot.getRight(); x += 2.0f)
     {
         const float hz = axis::frequencyForX (x, plot);

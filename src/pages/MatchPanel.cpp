@@ -53,8 +53,8 @@ MatchPanel::MatchPanel (XeloMasterProcessor& p)
     for (auto* button : { &learnReferenceButton, &learnTrackButton, &clearButton })
         addAndMakeVisible (*button);
 
-    amountKnob.bind (processor.parameters, id::matchAmount);
-    smoothingKnob.bind (processor.parameters, id::matchSmooth);
+    amountKnob.bind (parameters, id::matchAmount);
+    smoothingKnob.bind (parameters, id::matchSmooth);
     smoothingKnob.slider.setTooltip ("Low: follow every bump of the reference. High: only its broad shape (safer, more natural).");
     for (auto* knob : { &amountKnob, &smoothingKnob })
     {

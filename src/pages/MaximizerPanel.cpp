@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/SectionLabel.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 
@@ -28,24 +27,24 @@ MaximizerPanel::MaximizerPanel (XeloMasterProcessor& p)
         knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
         addAndMakeVisible (*knob);
     }
-    thresholdKnob.bind (processor.parameters, id::maxThreshold);
-    ceilingKnob.bind (processor.parameters, id::maxCeiling);
-    releaseKnob.bind (processor.parameters, id::maxRelease);
-    linkKnob.bind (processor.parameters, id::maxLink);
+    thresholdKnob.bind (parameters, id::maxThreshold);
+    ceilingKnob.bind (parameters, id::maxCeiling);
+    releaseKnob.bind (parameters, id::maxRelease);
+    linkKnob.bind (parameters, id::maxLink);
     linkKnob.slider.setTooltip ("100 %: both channels are always turned down together, so the stereo picture never moves. "
                                 "Lower: a peak on one side pulls the other side down less, which is louder but can shift "
                                 "the image a little.");
 
-    characterBox.bind (processor.parameters, id::maxMode);
+    characterBox.bind (parameters, id::maxMode);
     characterBox.box.setTooltip ("Clean: neutral. Punch / Loud: a soft clipper shaves the tips first. Transparent: looks "
                                  "further ahead and holds long loud passages steady, so it is hard to hear working. Smooth: "
                                  "slower and more glued. Aggressive: fast and forward.");
-    qualityBox.bind (processor.parameters, id::maxQuality);
+    qualityBox.bind (parameters, id::maxQuality);
     qualityBox.box.setTooltip ("How many points between two samples are checked for peaks. 4x is the usual standard; 8x and "
                                "16x catch the last tenths of a dB, for a little more processing.");
 
     truePeakToggle.button.setColour (juce::ToggleButton::tickColourId, colour);
-    truePeakToggle.bind (processor.parameters, id::maxTruePeak);
+    truePeakToggle.bind (parameters, id::maxTruePeak);
 
     addAndMakeVisible (characterBox);
     addAndMakeVisible (qualityBox);

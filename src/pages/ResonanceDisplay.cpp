@@ -4,21 +4,20 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace xelo
 {
-ResonanceDisplay::ResonanceDisplay (XeloMasterProcessor& p) : processor (p) {}
+ResonanceDisplay::ResonanceDisplay (juce::AudioProcessorValueTreeState& tree, DisplayFeed& f) : parameters (tree), feed (f) {}
 
 void ResonanceDisplay::update()
 {
-    analyzer.update (processor.outputScope, processor.currentSampleRate);
+    analyzer.update (feed.outputScope, feed.sampleRate.load());
 
     // The audio thread stores these once per frame; a set mixed from two frames is harmless.
-    const auto& current = processor.resonance.reductionDisplay;
+    const auto& current = feed.resonanceReductions;
     for (int i = 0; i < bandCount; ++i)
     {
         const float now = current[(size_t) i].load (std::memory_order_relaxed);
@@ -43,9 +42,9 @@ void ResonanceDisplay::paint (juce::Graphics& g)
     auto depthY = [&] (float reductionDb) { return plot.getY() + reductionDb / fullDepthDb * plot.getHeight(); };
 
     float from = 200.0f, to = 12000.0f;
-    if (auto* value = processor.parameters.getRawParameterValue (id::resLo))
+    if (auto* value = parameters.getRawParameterValue (id::resLo))
         from = value->load();
-    if (auto* value = processor.parameters.getRawParameterValue (id::resHi))
+    if (auto* value = parameters.getRawParameterValue (id::resHi))
         to = value->load();
     // Crossed knobs still mark the same range.
     const float start = axis::xForFrequency (std::min (from, to), plot);

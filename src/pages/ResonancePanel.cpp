@@ -19,7 +19,7 @@ ResonancePanel::ResonancePanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::resonance],
                    "Finds narrow peaks that stick out (harsh rings, whistles, a boomy note) and turns down just those, only while they stick out.",
                    id::resChan),
-      display (p),
+      display (parameters, feed),
       amountKnob ("Amount", colour),
       sensKnob ("Sensitivity", colour),
       focusKnob ("Focus", colour),
@@ -34,7 +34,7 @@ ResonancePanel::ResonancePanel (XeloMasterProcessor& p)
                                                              { &fromKnob, &id::resLo },       { &toKnob, &id::resHi } };
     for (const auto& [knob, identifier] : bindings)
     {
-        knob->bind (processor.parameters, *identifier);
+        knob->bind (parameters, *identifier);
         addAndMakeVisible (*knob);
     }
     amountKnob.slider.setTooltip ("How much of each resonance is taken away (up to 12 dB).");

@@ -5,7 +5,7 @@
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
 #include "pages/PlotPair.h"
-#include "processor/PluginProcessor.h"
+#include "processor/modules/Tape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ namespace
 float driveGain (float drivePercent) { return std::pow (10.0f, 0.16f * drivePercent / 20.0f); }
 } // namespace
 
-TapeDisplay::TapeDisplay (XeloMasterProcessor& p) : processor (p) {}
+TapeDisplay::TapeDisplay (juce::AudioProcessorValueTreeState& tree, DisplayFeed& f) : parameters (tree), feed (f) {}
 
 float TapeDisplay::saturatedLevelDb (float inputDb, float drivePercent)
 {
@@ -55,7 +55,7 @@ void TapeDisplay::paint (juce::Graphics& g)
     const float y2 = plots.boxTop, bh = plots.boxHeight, bottom = plots.boxBottom(), bw = plots.curveWidth();
     const float tx = plots.rightBoxX(), tw = plots.rightBoxWidth();
 
-    auto& tree = processor.parameters;
+    auto& tree = parameters;
     const float drive = tree.getRawParameterValue (id::tapeDrive)->load();
     const float bump = tree.getRawParameterValue (id::tapeBump)->load();
     const int speed = juce::jlimit (0, 2, (int) tree.getRawParameterValue (id::tapeSpeed)->load());
@@ -107,7 +107,7 @@ void TapeDisplay::paint (juce::Graphics& g)
     for (int step = 0; 2.0f * (float) step <= tw; ++step)
     {
         const float x = tx + 2.0f * (float) step;
-        const float db = (float) toneDb (axis::frequencyForX (x, toneBox), speed, bump, processor.currentSampleRate);
+        const float db = (float) toneDb (axis::frequencyForX (x, toneBox), speed, bump, feed.sampleRate.load());
         const juce::Point<float> point (x, bottom - (juce::jlimit (-6.0f, 6.0f, db) + 6.0f) / 12.0f * bh);
         if (step == 0)
             tone.startNewSubPath (point);

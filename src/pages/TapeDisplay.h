@@ -1,18 +1,19 @@
 #pragma once
 
+#include "processor/DisplayFeed.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // Two small plots: the tape's static saturation curve for the current drive, with a red line
 // at the loudest recent moment, and the tone that the tape speed and the low bump give.
 // Both are computed from the parameters at every paint.
 class TapeDisplay : public juce::Component
 {
 public:
-    explicit TapeDisplay (XeloMasterProcessor& processor);
+    TapeDisplay (juce::AudioProcessorValueTreeState& parameters, DisplayFeed& feed);
 
     void paint (juce::Graphics& g) override;
 
@@ -23,7 +24,8 @@ public:
     // twice the sample rate; a speed outside the table is its nearest end.
     static double toneDb (double frequency, int speed, float bumpPercent, double sampleRate);
 
-    XeloMasterProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    DisplayFeed& feed;
     float level = 0.0f; // held peak of the module's level meter
 
 private:

@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/SectionLabel.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +12,7 @@ TapePanel::TapePanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::tape],
                    "Tape colour: gentle saturation that rounds the loudest parts, a low bump, and a softer top. Slower tape = darker and fatter.",
                    id::tapeChan),
-      display (p),
+      display (parameters, feed),
       driveKnob ("Drive", theme::accent),
       bumpKnob ("Low Bump", theme::accent),
       highKnob ("High Softening", theme::accent),
@@ -28,10 +27,10 @@ TapePanel::TapePanel (XeloMasterProcessor& p)
     for (const auto& [knob, parameterId] : knobs)
     {
         knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-        knob->bind (processor.parameters, *parameterId);
+        knob->bind (parameters, *parameterId);
         addAndMakeVisible (*knob);
     }
-    speedBox.bind (processor.parameters, id::tapeSpeed);
+    speedBox.bind (parameters, id::tapeSpeed);
     addAndMakeVisible (speedBox);
 
     driveKnob.slider.setTooltip ("How hard the tape is hit. Quiet parts keep their level, loud parts are rounded off.");
@@ -41,7 +40,7 @@ TapePanel::TapePanel (XeloMasterProcessor& p)
 
 void TapePanel::refresh()
 {
-    display.level = ActivityMeter::hold (display.level, processor.tape.saturationLevel.take(), 0.9f);
+    display.level = ActivityMeter::hold (display.level, feed.tapeSaturation.take(), 0.9f);
     display.repaint();
 }
 

@@ -31,7 +31,7 @@ BalanceVerdict balanceVerdict (float deviationDb)
 }
 
 TonalBalanceDisplay::TonalBalanceDisplay (XeloMasterProcessor& p)
-    : processor (p), left ((size_t) bands::frameSize), right ((size_t) bands::frameSize)
+    : processor (p), feed (p.displayFeed), left ((size_t) bands::frameSize), right ((size_t) bands::frameSize)
 {
 }
 
@@ -43,19 +43,19 @@ void TonalBalanceDisplay::update()
     if (call != ticksPerMeasurement - 1)
         return;
 
-    if (processor.outputMeter.momentary.load() >= quietLufs)
+    if (feed.outputLoudness.momentary.load() >= quietLufs)
         measure();
     repaint();
 }
 
 void TonalBalanceDisplay::measure()
 {
-    processor.outputScope.copyLatest (left.data(), right.data(), bands::frameSize);
+    feed.outputScope.copyLatest (left.data(), right.data(), bands::frameSize);
     for (size_t k = 0; k < left.size(); ++k)
         left[k] = (left[k] + right[k]) * 0.5f;
 
     analyzer.clear();
-    analyzer.add (left.data(), processor.currentSampleRate);
+    analyzer.add (left.data(), feed.sampleRate.load());
     const auto octaves = bands::octaveLevels (bands::bandLevels (analyzer));
 
     for (int j = 0; j < bands::octaveCount; ++j)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/OctaveLevels.h"
+#include "processor/DisplayFeed.h"
 #include "processor/meters/BandAnalyzer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,7 +48,8 @@ public:
 
     int targetIndex = 0; // a profile row, or one past the last for the captured reference
     juce::String targetName;
-    XeloMasterProcessor& processor;
+    XeloMasterProcessor& processor; // the captured reference's curve
+    DisplayFeed& feed;
     bands::Analyzer analyzer;
     std::vector<float> left, right;
     double levels[bands::octaveCount] {}; // smoothed octave energies, linear power

@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/StripColumns.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +12,7 @@ TransientsPanel::TransientsPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::transients],
                    "Per band: Attack makes the start of each hit harder or softer, Sustain makes what rings after it longer or shorter.",
                    id::trChan),
-      crossover (p, id::trX1, id::trX2, colour)
+      crossover (parameters, id::trX1, id::trX2, colour)
 {
     addAndMakeVisible (crossover);
 
@@ -21,8 +20,8 @@ TransientsPanel::TransientsPanel (XeloMasterProcessor& p)
     {
         attackKnobs[(size_t) band] = std::make_unique<Knob> ("Attack", colour);
         sustainKnobs[(size_t) band] = std::make_unique<Knob> ("Sustain", colour);
-        attackKnobs[(size_t) band]->bind (processor.parameters, id::tr (band, "attack"));
-        sustainKnobs[(size_t) band]->bind (processor.parameters, id::tr (band, "sustain"));
+        attackKnobs[(size_t) band]->bind (parameters, id::tr (band, "attack"));
+        sustainKnobs[(size_t) band]->bind (parameters, id::tr (band, "sustain"));
         addAndMakeVisible (*attackKnobs[(size_t) band]);
         addAndMakeVisible (*sustainKnobs[(size_t) band]);
     }
@@ -34,8 +33,8 @@ void TransientsPanel::refresh()
 {
     // Signed: a smaller change of either sign never replaces the one shown.
     for (int band = 0; band < 3; ++band)
-        activity[band] = ActivityMeter::hold (activity[band], processor.transients.activityDb[band].take(), 0.85f);
-    crossover.analyzer.update (processor.outputScope, processor.currentSampleRate);
+        activity[band] = ActivityMeter::hold (activity[band], feed.transientsActivity[band].take(), 0.85f);
+    crossover.analyzer.update (feed.outputScope, feed.sampleRate.load());
     crossover.repaint();
 }
 

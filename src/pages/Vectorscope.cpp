@@ -3,7 +3,6 @@
 #include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +14,11 @@ namespace
 constexpr int correlationRow = 34;
 }
 
-Vectorscope::Vectorscope (XeloMasterProcessor& p) : processor (p) {}
+Vectorscope::Vectorscope (DisplayFeed& f) : feed (f) {}
 
 void Vectorscope::update()
 {
-    processor.outputScope.copyLatest (left, right, frames);
+    feed.outputScope.copyLatest (left, right, frames);
     correlation += (correlationOf (left, right, frames) - correlation) * 0.2f;
     repaint();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "processor/DisplayFeed.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace xelo
 {
-class XeloMasterProcessor;
-
 // A half-disc goniometer of the output with a correlation bar: mono stands upright, a signal
 // out of phase lies flat, left and right lean to their own diagonals. Its frames change only in
 // update, which the Imager page calls while it is shown.
@@ -14,7 +14,7 @@ class Vectorscope : public juce::Component
 public:
     static constexpr int frames = 2048;
 
-    explicit Vectorscope (XeloMasterProcessor& processor);
+    explicit Vectorscope (DisplayFeed& feed);
 
     // Takes the output ring's newest frames and moves the correlation a fifth of the way to
     // theirs.
@@ -35,7 +35,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    XeloMasterProcessor& processor;
+    DisplayFeed& feed;
     float left[frames] {};
     float right[frames] {};
     float correlation = 0.0f;

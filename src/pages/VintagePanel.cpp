@@ -2,7 +2,6 @@
 
 #include "editor/Theme.h"
 #include "pages/SectionLabel.h"
-#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +12,7 @@ VintagePanel::VintagePanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::vintageComp],
                    "One-band glue compressor in three flavours. Glue: firm and punchy. Opto: slow and smooth. Vari-Mu: soft, with tube colour.",
                    id::vcChan),
-      display (p),
+      display (parameters),
       modelBox ("Model"),
       thresholdKnob ("Threshold", theme::accent),
       ratioKnob ("Ratio", theme::accent),
@@ -33,19 +32,19 @@ VintagePanel::VintagePanel (XeloMasterProcessor& p)
     for (const auto& [knob, parameterId] : knobs)
     {
         knob->slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-        knob->bind (processor.parameters, *parameterId);
+        knob->bind (parameters, *parameterId);
         addAndMakeVisible (*knob);
     }
     ignoreBelowKnob.slider.setTooltip ("The compressor ignores everything below this frequency when it decides how much to turn "
                                        "down, so the kick does not make the whole track pump.");
 
-    modelBox.bind (processor.parameters, id::vcMode);
+    modelBox.bind (parameters, id::vcMode);
     addAndMakeVisible (modelBox);
 }
 
 void VintagePanel::refresh()
 {
-    const float v = processor.vintageComp.gainReductionDb.take();
+    const float v = feed.vintageReduction.take();
     auto& d = display;
     d.peak = ActivityMeter::hold (d.peak, v, 0.9f);
     d.history[(size_t) d.writeIndex] = v;
