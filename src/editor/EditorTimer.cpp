@@ -22,8 +22,6 @@ void setCaption (juce::Button& button, const juce::String& text)
     if (button.getButtonText() != text)
         button.setButtonText (text);
 }
-
-float peakDb (float linear) { return linear > 0.0f ? std::max (20.0f * std::log10 (linear), -100.0f) : -100.0f; }
 } // namespace
 
 bool XeloMasterEditor::assistantBusy() const
@@ -76,7 +74,7 @@ void XeloMasterEditor::slowTick()
     const int service = processor.streamingService.load();
     if (service < 1)
     {
-        const float integrated = processor.outputMeter.integrated.load();
+        const float integrated = processor.displayFeed.outputLoudness.integrated.load();
         streamingText = integrated > -14.0f ? "Spotify and YouTube would turn this down about "
                                                   + juce::String (integrated + 14.0f, 1) + " dB."
                                             : juce::String ("Pick a service to hear how it will play.");
@@ -98,13 +96,14 @@ void XeloMasterEditor::slowTick()
 
 void XeloMasterEditor::fastTick()
 {
+    auto& feed = processor.displayFeed;
     float peaks[4];
     for (int i = 0; i < 4; ++i)
-        peaks[i] = processor.peakHolds[i].take();
+        peaks[i] = feed.peakHolds[i].take();
     inMeter.setLevels (peaks[0], peaks[1]);
     outMeter.setLevels (peaks[2], peaks[3]);
 
-    const auto& meter = processor.outputMeter;
+    const auto& meter = feed.outputLoudness;
     loudnessPanel.momentary = meter.momentary.load();
     loudnessPanel.shortTerm = meter.shortTerm.load();
     loudnessPanel.integrated = meter.integrated.load();
@@ -112,15 +111,7 @@ void XeloMasterEditor::fastTick()
     loudnessPanel.repaint();
 
     // The limiter's history records on every tick, whichever page is shown.
-    const float reduction = processor.maximizer.gainReductionDb.take();
-    const float outputLevel = peakDb (std::max (peaks[2], peaks[3]));
-    auto& held = maximizerPage->heldReduction;
-    held = ActivityMeter::hold (held, reduction, 0.9f);
-    float ceiling = -1.0f;
-    if (auto* value = processor.parameters.getRawParameterValue (id::maxCeiling))
-        ceiling = value->load();
-    maximizerPage->grHistory.push (outputLevel, reduction, ceiling);
-    maximizerPage->repaint (maximizerPage->readoutArea);
+    maximizerPage->record (std::max (peaks[2], peaks[3]));
 
     const int targetId = targetBox.getSelectedId();
     const int target = targetId < 2 ? 0 : targetId - 1;

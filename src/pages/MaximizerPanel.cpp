@@ -4,9 +4,15 @@
 #include "pages/SectionLabel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace xelo
 {
+namespace
+{
+float peakDb (float linear) { return linear > 0.0f ? std::max (20.0f * std::log10 (linear), -100.0f) : -100.0f; }
+} // namespace
+
 MaximizerPanel::MaximizerPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::maximizer],
                    "The limiter: Threshold makes it louder, Ceiling is the level nothing passes. Character changes how it "
@@ -52,6 +58,17 @@ MaximizerPanel::MaximizerPanel (XeloMasterProcessor& p)
 }
 
 void MaximizerPanel::refresh() {}
+
+void MaximizerPanel::record (float outputPeak)
+{
+    const float reduction = feed.maximizerReduction.take();
+    heldReduction = ActivityMeter::hold (heldReduction, reduction, 0.9f);
+    float ceiling = -1.0f;
+    if (auto* value = parameters.getRawParameterValue (id::maxCeiling))
+        ceiling = value->load();
+    grHistory.push (peakDb (outputPeak), reduction, ceiling);
+    repaint (readoutArea);
+}
 
 void MaximizerPanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip)
 {
