@@ -36,7 +36,7 @@ protected:
         parameter->endChangeGesture();
     }
 
-    xelo::BalancePanel& balancePage() { return static_cast<xelo::BalancePanel&> (*editor->pages[xelo::XeloMasterEditor::balancePage]); }
+    xelo::BalancePanel& balancePage() { return *editor->balancePanel; }
 
     int visiblePages() const
     {
@@ -68,6 +68,7 @@ TEST_F (EditorTest, OpensOnTheLowEndPageWithTheTimerRunning)
     EXPECT_TRUE (e.pages[xelo::module::lowEnd]->isVisible());
     EXPECT_TRUE (e.chainButtons[xelo::module::lowEnd].getToggleState());
     EXPECT_EQ (e.maximizerPage, e.pages[xelo::module::maximizer].get());
+    EXPECT_EQ (e.balancePanel, e.pages[xelo::XeloMasterEditor::balancePage].get());
     EXPECT_FALSE (e.whyButton.isVisible());
 
     EXPECT_EQ (e.upButton.getButtonText(), "UP");

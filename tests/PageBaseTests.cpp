@@ -182,12 +182,27 @@ TEST_F (PageTest, BalanceTargetAndClearedLevels)
     xelo::BalancePanel page (processor);
     page.display.levels[3] = 2.0;
     page.display.hasLevels = true;
-    page.setTarget (10, "Captured reference");
     page.clearLevels();
-    EXPECT_EQ (page.display.targetIndex, 10);
-    EXPECT_EQ (page.display.targetName, "Captured reference");
     EXPECT_EQ (page.display.levels[3], 0.0);
     EXPECT_FALSE (page.display.hasLevels);
+
+    // The caption's name is the target box's without the loudness.
+    const auto profiles = (int) xelo::getTechnoProfiles().size();
+    const struct
+    {
+        int target;
+        bool captured;
+        juce::String name;
+    } cases[] { { 2, false, xelo::getTechnoProfiles()[2].name },
+                { profiles, false, "Captured reference (none yet)" },
+                { profiles, true, "Captured reference" } };
+    for (const auto& c : cases)
+    {
+        processor.hasReferenceCurve = c.captured;
+        page.setTarget (c.target);
+        EXPECT_EQ (page.display.targetIndex, c.target);
+        EXPECT_EQ (page.display.targetName, c.name) << c.target << (c.captured ? " captured" : "");
+    }
 }
 
 // --- the frequency axis

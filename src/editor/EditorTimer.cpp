@@ -115,8 +115,7 @@ void XeloMasterEditor::fastTick()
 
     const int targetId = targetBox.getSelectedId();
     const int target = targetId < 2 ? 0 : targetId - 1;
-    static_cast<BalancePanel&> (*pages[balancePage])
-        .setTarget (target, processor.getTargetName (target).upToFirstOccurrenceOf ("  ", false, false));
+    balancePanel->setTarget (target);
 
     pages[balanceShown ? (size_t) balancePage : (size_t) selectedModule]->refresh();
 

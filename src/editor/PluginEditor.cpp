@@ -75,7 +75,7 @@ void XeloMasterEditor::buildControls()
         const int state = processor.assistantState;
         if (state == 0 || state == 5)
             statusLabel.setText (processor.getTargetDescription (targetBox.getSelectedId() - 1), juce::dontSendNotification);
-        static_cast<BalancePanel&> (*pages[balancePage]).clearLevels();
+        balancePanel->clearLevels();
     };
     addChildComponent (targetBox);
 
@@ -147,7 +147,9 @@ void XeloMasterEditor::buildControls()
     pages[module::vintageComp] = std::make_unique<VintagePanel> (processor);
     for (int i = 0; i < module::count; ++i)
         addChildComponent (*pages[(size_t) i]);
-    pages[balancePage] = std::make_unique<BalancePanel> (processor);
+    auto balance = std::make_unique<BalancePanel> (processor);
+    balancePanel = balance.get();
+    pages[balancePage] = std::move (balance);
     addChildComponent (*pages[balancePage]);
 
     upButton.setButtonText ("UP");

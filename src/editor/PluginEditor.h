@@ -21,6 +21,7 @@
 namespace xelo
 {
 class XeloMasterProcessor;
+class BalancePanel;
 class MaximizerPanel;
 
 // The product's one window: presets, target and assistant along the top, the signal chain with
@@ -90,6 +91,7 @@ public:
     std::array<std::unique_ptr<Toggle>, module::count> powerToggles;
     std::array<std::unique_ptr<ModulePanel>, module::count + 1> pages;
     MaximizerPanel* maximizerPage = nullptr;
+    BalancePanel* balancePanel = nullptr;
     juce::TextButton upButton { "^" };
     juce::TextButton downButton { "v" };
     int shownOrder[10] {};

@@ -1,6 +1,7 @@
 #include "pages/BalancePanel.h"
 
 #include "editor/Theme.h"
+#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 
@@ -24,8 +25,9 @@ void BalancePanel::layout (juce::Rectangle<int> body, juce::Rectangle<int> strip
     display.setBounds (body.isEmpty() ? strip : strip.isEmpty() ? body : body.getUnion (strip));
 }
 
-void BalancePanel::setTarget (int index, const juce::String& name)
+void BalancePanel::setTarget (int index)
 {
+    const auto name = processor.getTargetName (index).upToFirstOccurrenceOf ("  ", false, false);
     display.targetIndex = index;
     if (display.targetName != name)
     {

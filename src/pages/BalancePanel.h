@@ -16,8 +16,8 @@ public:
     void layout (juce::Rectangle<int> body, juce::Rectangle<int> strip) override;
 
     // The target whose curve is drawn: a profile row, or one past the last for the captured
-    // reference; name without its loudness.
-    void setTarget (int index, const juce::String& name);
+    // reference. The caption names it without its loudness.
+    void setTarget (int index);
 
     // Another target: the measurement starts over.
     void clearLevels();
