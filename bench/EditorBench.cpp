@@ -1,3 +1,4 @@
+#include "../tests/FakeAudio.h"
 #include "editor/PluginEditor.h"
 #include "editor/ThemeLookAndFeel.h"
 #include "pages/EqPanel.h"
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 // The editor's 33 ms timer tick and a full repaint of its 1300 x 800 window into an image, with
 // the Equaliser page open and the meters moving: what the message thread spends per frame.
@@ -19,7 +19,6 @@
 namespace
 {
 constexpr double rate = 44100.0;
-constexpr int framesPerTick = 1455; // 33 ms at 44.1 kHz
 
 class Session
 {
@@ -27,14 +26,6 @@ public:
     explicit Session (int page = xelo::module::equalizer)
     {
         processor.prepareToPlay (rate, 512);
-        juce::Random random (1);
-        left.resize ((size_t) framesPerTick);
-        right.resize ((size_t) framesPerTick);
-        for (size_t i = 0; i < left.size(); ++i)
-        {
-            left[i] = random.nextFloat() * 0.5f - 0.25f;
-            right[i] = random.nextFloat() * 0.5f - 0.25f;
-        }
         editor = std::make_unique<xelo::XeloMasterEditor> (processor);
         window.setSize (editor->getWidth(), editor->getHeight());
         window.addAndMakeVisible (*editor);
@@ -53,28 +44,7 @@ public:
     ~Session() { editor.reset(); }
 
     // What the audio thread leaves between two ticks: fresh ring frames and raised meters.
-    void audioBetweenTicks()
-    {
-        ++count;
-        processor.inputScope.write (left.data(), right.data(), framesPerTick);
-        processor.outputScope.write (right.data(), left.data(), framesPerTick);
-        const float level = 0.2f + 0.7f * (float) (count % 17) / 17.0f;
-        for (int i = 0; i < 4; ++i)
-            processor.peakHolds[i].raise (level * (1.0f - 0.1f * (float) i));
-        processor.maximizer.gainReductionDb.raise (3.0f * level);
-        processor.clipper.overCeilingDb.raise (2.0f * level);
-        processor.vintageComp.gainReductionDb.raise (4.0f * level);
-        processor.tape.saturationLevel.raise (0.5f * level);
-        for (int band = 0; band < 3; ++band)
-        {
-            processor.multibandDynamics.gainReductionDb[band].raise (4.0f * level);
-            processor.transients.activityDb[band].raiseMagnitude (band == 1 ? -5.0f * level : 5.0f * level);
-        }
-        processor.outputMeter.momentary.store (-9.0f - level);
-        processor.outputMeter.shortTerm.store (-9.5f);
-        processor.outputMeter.integrated.store (-10.0f);
-        processor.outputMeter.truePeak.store (level);
-    }
+    void audioBetweenTicks() { audio.betweenTicks(); }
 
     void tick() { static_cast<juce::Timer&> (*editor).timerCallback(); }
 
@@ -93,6 +63,7 @@ public:
     }
 
     xelo::XeloMasterProcessor processor;
+    xelo::test::FakeAudio audio { processor.displayFeed };
     juce::Component window;
     std::unique_ptr<xelo::XeloMasterEditor> editor;
     juce::Image image { juce::Image::ARGB, 1300, 800, true, juce::SoftwareImageType() };
@@ -109,9 +80,6 @@ private:
         processor.hasMatchReference = processor.hasMatchSource = true;
         processor.updateMatchCurve();
     }
-
-    std::vector<float> left, right;
-    int count = 0;
 };
 
 void tick (benchmark::State& state)
@@ -168,29 +136,13 @@ public:
     PageSession()
     {
         processor.prepareToPlay (rate, 512);
-        left.resize ((size_t) framesPerTick);
-        right.resize ((size_t) framesPerTick);
         page.setLookAndFeel (&lookAndFeel);
         page.setSize (860, 688);
     }
 
     ~PageSession() { page.setLookAndFeel (nullptr); }
 
-    // A kick-like 55 Hz tone over noise, and the meters the page takes.
-    void audioBetweenTicks()
-    {
-        for (size_t i = 0; i < left.size(); ++i, ++frame)
-        {
-            const auto tone = 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * (double) frame / rate);
-            left[i] = tone + random.nextFloat() * 0.2f - 0.1f;
-            right[i] = tone + random.nextFloat() * 0.2f - 0.1f;
-        }
-        processor.inputScope.write (left.data(), right.data(), framesPerTick);
-        processor.outputScope.write (left.data(), right.data(), framesPerTick);
-        for (auto& meter : processor.eqMovement)
-            meter.raiseMagnitude (random.nextFloat() * 6.0f - 3.0f);
-        processor.lowEnd.activityDb.raise (random.nextFloat() * 4.0f);
-    }
+    void audioBetweenTicks() { audio.betweenTicks(); }
 
     void refreshAndPaint()
     {
@@ -208,14 +160,12 @@ public:
 
     xelo::theme::LookAndFeel lookAndFeel;
     xelo::XeloMasterProcessor processor;
+    xelo::test::FakeAudio audio { processor.displayFeed };
     Page page { processor };
 
 private:
     juce::Image image { juce::Image::ARGB, 860, 448, true, juce::SoftwareImageType() };
     juce::Image stripImage { juce::Image::ARGB, 200, 28, true, juce::SoftwareImageType() };
-    juce::Random random { 2 };
-    std::vector<float> left, right;
-    long frame = 0;
 };
 
 template <typename Page>

@@ -1,3 +1,4 @@
+#include "FakeAudio.h"
 #include "editor/FrameCache.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
@@ -191,39 +192,7 @@ protected:
     // What the audio thread leaves between two ticks, then the tick.
     void tick()
     {
-        ++ticks;
-        float left[frames], right[frames];
-        for (int i = 0; i < frames; ++i)
-        {
-            const auto tone = 0.4f * std::sin (0.0078f * (float) (ticks * frames + i));
-            left[i] = tone + random.nextFloat() * 0.2f - 0.1f;
-            right[i] = 0.7f * tone + random.nextFloat() * 0.2f - 0.1f;
-        }
-        processor.inputScope.write (left, right, frames);
-        processor.outputScope.write (right, left, frames);
-
-        const float level = 0.2f + 0.7f * (float) (ticks % 7) / 7.0f;
-        for (int i = 0; i < 4; ++i)
-            processor.peakHolds[i].raise (level * (1.0f - 0.1f * (float) i));
-        processor.maximizer.gainReductionDb.raise (3.0f * level);
-        processor.clipper.overCeilingDb.raise (2.0f * level);
-        processor.vintageComp.gainReductionDb.raise (4.0f * level);
-        processor.tape.saturationLevel.raise (0.5f * level);
-        processor.lowEnd.activityDb.raise (4.0f * level);
-        for (auto& meter : processor.eqMovement)
-            meter.raiseMagnitude (6.0f * level - 3.0f);
-        for (int band = 0; band < 3; ++band)
-        {
-            processor.multibandDynamics.gainReductionDb[band].raise (4.0f * level);
-            processor.transients.activityDb[band].raiseMagnitude (band == 1 ? -5.0f * level : 5.0f * level);
-        }
-        for (auto& reduction : processor.resonance.reductionDisplay)
-            reduction.store (6.0f * level * random.nextFloat(), std::memory_order_relaxed);
-        processor.outputMeter.momentary.store (-9.0f - level);
-        processor.outputMeter.shortTerm.store (-9.5f);
-        processor.outputMeter.integrated.store (-10.0f);
-        processor.outputMeter.truePeak.store (level);
-
+        audio.betweenTicks();
         static_cast<juce::Timer&> (*editor).timerCallback();
     }
 
@@ -250,11 +219,9 @@ protected:
 
     juce::Component& page() { return *editor->pages[(size_t) shownPage]; }
 
-    static constexpr int frames = 1455;
     xelo::XeloMasterProcessor processor;
+    xelo::test::FakeAudio audio { processor.displayFeed };
     std::unique_ptr<xelo::XeloMasterEditor> editor;
-    juce::Random random { 7 };
-    int ticks = 0;
     int shownPage = 0;
 };
 
