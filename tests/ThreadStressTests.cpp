@@ -133,10 +133,14 @@ TEST (ThreadStress, AudioEditorAutomationStateAssistantAndPreparesTogether)
     const auto reference = juce::File (TORLYN_TEST_FIXTURES).getChildFile ("reference.mp3");
     ASSERT_EQ (processor.loadReferenceFile (reference), "");
 
-    auto editor = std::make_unique<XeloMasterEditor> (processor);
     juce::Component window;
-    window.setSize (editor->getWidth(), editor->getHeight());
-    window.addAndMakeVisible (*editor);
+    std::unique_ptr<XeloMasterEditor> editor;
+    auto open = [&] {
+        editor = std::make_unique<XeloMasterEditor> (processor);
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
+    };
+    open();
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
 
     Threads threads (processor);
@@ -180,6 +184,19 @@ TEST (ThreadStress, AudioEditorAutomationStateAssistantAndPreparesTogether)
         if (tick % 100 == 50)
         {
             EXPECT_EQ (processor.loadReferenceFile (reference), "");
+        }
+
+        // Undo and redo from the keys while the host automates the same parameters.
+        if (tick % 60 == 30)
+            editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        if (tick % 60 == 45)
+            editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0));
+
+        // The window closed and opened again, its pages built while the audio runs.
+        if (tick == ticks / 2)
+        {
+            editor.reset();
+            open();
         }
 
         if (tick % 40 == 39)
