@@ -15,18 +15,30 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 constexpr int seconds = 600;
+constexpr int second = (int) rate;
+
+// One second of stereo noise, played again and again.
+struct Noise
+{
+    std::vector<float> left, right;
+
+    Noise() : left ((size_t) second), right ((size_t) second)
+    {
+        std::mt19937 random (1);
+        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+        for (int i = 0; i < second; ++i)
+        {
+            left[(size_t) i] = noise (random);
+            right[(size_t) i] = noise (random);
+        }
+    }
+};
 
 void meterTenMinutes (benchmark::State& state)
 {
-    const int second = (int) rate;
-    std::vector<float> left ((size_t) second), right ((size_t) second);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
-    for (int i = 0; i < second; ++i)
-    {
-        left[(size_t) i] = noise (random);
-        right[(size_t) i] = noise (random);
-    }
+    const Noise noise;
+    const auto& left = noise.left;
+    const auto& right = noise.right;
 
     auto meter = std::make_unique<xelo::LoudnessMeter>();
     meter->prepare (rate);
@@ -52,15 +64,9 @@ void meterTenMinutes (benchmark::State& state)
 // What the audio road spends on the rings per block: both rings, one 512-frame block each.
 void scopeRingsWriteBlock (benchmark::State& state)
 {
-    std::vector<float> left ((size_t) block), right ((size_t) block);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
-    for (int i = 0; i < block; ++i)
-    {
-        left[(size_t) i] = noise (random);
-        right[(size_t) i] = noise (random);
-    }
-
+    const Noise noise;
+    const auto& left = noise.left;
+    const auto& right = noise.right;
     auto rings = std::make_unique<xelo::ScopeBuffer[]> (2);
     for (auto _ : state)
     {
