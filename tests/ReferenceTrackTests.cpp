@@ -59,8 +59,10 @@ juce::File writeWav (const juce::File& file, double rate, int frames, float ampl
     });
 }
 
-// A 16-bit stereo WAV whose header says what a test needs, whatever the data after it holds.
-juce::File writeCraftedWav (const juce::File& file, bool rf64, std::uint32_t rate, juce::int64 claimedFrames, int actualFrames)
+// A 16-bit stereo WAV whose header says what a test needs, whatever the data after it holds;
+// with `sparse`, the file is then made as long as its header says, without taking the room.
+juce::File writeCraftedWav (const juce::File& file, bool rf64, std::uint32_t rate, juce::int64 claimedFrames, int actualFrames,
+                            bool sparse = false)
 {
     juce::FileOutputStream out (file);
     out.truncate();
@@ -90,6 +92,11 @@ juce::File writeCraftedWav (const juce::File& file, bool rf64, std::uint32_t rat
     for (int i = 0; i < actualFrames; ++i)
         for (int ch = 0; ch < 2; ++ch)
             out.writeShort ((short) (16000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 44100.0)));
+    out.flush();
+    if (sparse)
+    {
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (out.getPosition() + (claimedFrames - actualFrames) * 4)), 0);
+    }
     return file;
 }
 
@@ -322,11 +329,10 @@ TEST (ReferenceLoading, AFailureNamesItsCauseAndLeavesThePreviousReference)
         { "a WAV named .txt", writeWav (folder / "tone.txt", 44100.0, 88200), unreadable },
         { "the first bytes of an MP3",
           (folder / "cut.mp3").replaceWithData (mp3.getData(), 40) ? folder / "cut.mp3" : juce::File(), unreadable },
-        { "an MP3 cut in half", // the framework's reader reports the frames its header promised
-          (folder / "half.mp3").replaceWithData (mp3.getData(), mp3.getSize() / 2) ? folder / "half.mp3" : juce::File(),
-          unreadable },
+        { "the first quarter of an MP3", // its header still claims the whole two seconds
+          (folder / "quarter.mp3").replaceWithData (mp3.getData(), mp3.getSize() / 4) ? folder / "quarter.mp3" : juce::File(),
+          tooShort },
         { "a rate over 768 kHz", writeCraftedWav (folder / "fast.wav", false, 1000000, 2000000, 2000000), unreadable },
-        { "a negative length", writeCraftedWav (folder / "negative.wav", true, 44100, -88200, 88200), unreadable },
         { "one frame short of a second", writeWav (folder / "short.wav", 44100.0, 44099), tooShort },
         { "a rate below 8 kHz", writeWav (folder / "slow.wav", 7999.0, 2 * 7999), tooShort },
         { "a second at 8 kHz", writeWav (folder / "8k.wav", 8000.0, 8000), silent }, // fewer than 8192 frames
@@ -368,7 +374,8 @@ TEST (ReferenceLoading, TheEdgesOfTheLimitsLoad)
     } cases[] = {
         { "exactly a second", writeWav (folder / "second.wav", 44100.0, 44100), 44100 },
         { "768 kHz", writeCraftedWav (folder / "768k.wav", false, 768000, 768000, 768000), 768000 },
-        { "a header claiming more than the data", writeCraftedWav (folder / "long.wav", false, 44100, 441000, 88200), 441000 },
+        { "a header claiming more than the data", writeCraftedWav (folder / "long.wav", false, 44100, 441000, 88200), 88200 },
+        { "a negative length: the data runs to the end", writeCraftedWav (folder / "negative.wav", true, 44100, -88200, 88200), 88200 },
     };
     for (const auto& c : cases)
     {
@@ -470,9 +477,9 @@ bool refusedWithLittleMemory (const juce::File& file)
 
 TEST (ReferenceLoading, MemoryThatIsNotThereIsAFileThatCannotBeRead)
 {
-    // Ten minutes at 768 kHz claimed by a small file: 3.7 GB of audio.
+    // Ten minutes at 768 kHz, 3.7 GB of audio, in a sparse file that takes no room.
     Folder folder;
-    const auto file = writeCraftedWav (folder / "huge.wav", false, 768000, 600 * 768000, 1000);
+    const auto file = writeCraftedWav (folder / "huge.wav", false, 768000, 600 * 768000, 1000, true);
     EXPECT_EXIT (std::_Exit (refusedWithLittleMemory (file) ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }
 

@@ -57,6 +57,8 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation that tells: false, and nothing changed, for a block that is not a state.
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void timerCallback() override;
@@ -226,8 +228,6 @@ private:
     // The reference at the device's rate; false when it cannot be held in memory.
     static bool makePlaybackCopy (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate,
                                   juce::AudioBuffer<float>& copy);
-    // Two channels of `frames` samples, or false where the memory is not there.
-    static bool tryAllocateStereo (juce::AudioBuffer<float>& buffer, int frames);
     void swapInPlayback (juce::AudioBuffer<float>& copy);
     // The file of a restored state, opened only when it is a plain file at a full path.
     void loadPendingReference();
