@@ -303,6 +303,40 @@ TEST (ReferenceLoading, EveryFormatLoadsMeasuresAndPlaysAtTheDeviceRate)
         }
 }
 
+TEST (ReferenceLoading, EveryPcmLayoutReadsAsTheFrameworksOwnReaderReadsIt)
+{
+    // WAV and AIFF reach the framework's readers behind a header of the loader's own: the audio
+    // must come out sample for sample as the framework reads the file as written.
+    Folder folder;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat* formats[] = { &wav, &aiff };
+    for (auto* format : formats)
+        for (const int bits : format->getPossibleBitDepths())
+            for (const int channels : { 1, 2, 6 })
+            {
+                const auto name = format->getFormatName() + " " + juce::String (bits) + " bit, " + juce::String (channels) + " channels";
+                SCOPED_TRACE (name);
+                const auto file = writeAudio (folder / (juce::String (bits) + "-" + juce::String (channels) + format->getFileExtensions()[0]).toRawUTF8(),
+                                              *format, 44100.0, channels, 52000, bits,
+                                              [] (int ch, int i) { return fixtureSample (ch % 2, i) * (ch < 2 ? 1.0f : 0.3f); });
+
+                XeloMasterProcessor processor;
+                processor.prepareToPlay (44100.0, 512);
+                ASSERT_EQ (processor.loadReferenceFile (file), "");
+
+                std::unique_ptr<juce::AudioFormatReader> direct (format->createReaderFor (file.createInputStream().release(), true));
+                ASSERT_NE (direct, nullptr);
+                juce::AudioBuffer<float> expected (2, (int) direct->lengthInSamples);
+                ASSERT_TRUE (direct->read (&expected, 0, expected.getNumSamples(), 0, true, true));
+                const auto& got = processor.referenceAudio;
+                ASSERT_EQ (got.getNumSamples(), expected.getNumSamples());
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < got.getNumSamples(); ++i)
+                        ASSERT_EQ (got.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
+            }
+}
+
 TEST (ReferenceLoading, AFailureNamesItsCauseAndLeavesThePreviousReference)
 {
     Folder folder;
