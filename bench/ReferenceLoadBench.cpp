@@ -1,3 +1,4 @@
+#include "ProcessMemory.h"
 #include "processor/PluginProcessor.h"
 
 #include <sys/resource.h>
@@ -7,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -22,22 +22,13 @@
 //   ReferenceLoadBench [FILE...]
 namespace
 {
+using namespace xelo::test;
+
 constexpr double deviceRate = 48000.0;
 // A load that takes longer than this counts as hanging and is ended.
 constexpr int patienceSeconds = 30;
 // The machine is shared: a load is not let near all of its memory.
 constexpr rlim_t addressSpaceLimit = (rlim_t) 12 << 30;
-
-long statusKiB (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string (field) + ":";
-    while (std::getline (status, line))
-        if (line.rfind (prefix, 0) == 0)
-            return std::stol (line.substr (prefix.size()));
-    return -1;
-}
 
 // Run in the child: one load, one line of results on `out`.
 void measure (const juce::File& file, int out)
@@ -50,7 +41,7 @@ void measure (const juce::File& file, int out)
     processor->prepareToPlay (deviceRate, 512);
 
     const long before = statusKiB ("VmRSS");
-    std::ofstream ("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    restartPeakMemory();
     const auto start = std::chrono::steady_clock::now();
     const auto message = processor->loadReferenceFile (file);
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();

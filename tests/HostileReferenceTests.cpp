@@ -1,3 +1,4 @@
+#include "ProcessMemory.h"
 #include "ReferenceTestSupport.h"
 
 #include "processor/PluginProcessor.h"
@@ -9,19 +10,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <string>
 
 using namespace xelo;
 using namespace xelo::test;
 
 namespace
 {
-const juce::String unreadable =
-    "That file could not be read. WAV, AIFF and FLAC always work; MP3 and M4A work on Mac and Windows.";
-const juce::String tooShort = "That file is shorter than a second.";
-
 // Bounds that tell a hang or a runaway allocation from the few milliseconds and megabytes
 // these files take (the exact figures come from bench/ReferenceLoadBench).
 constexpr unsigned int longestLoadSeconds = 2;
@@ -72,17 +67,6 @@ const HostileFile hostileFiles[] = {
     { "ogg-chained-same-serial.ogg", {}, 1.5 },
 };
 
-long statusKiB (const char* field)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string (field) + ":";
-    while (std::getline (status, line))
-        if (line.rfind (prefix, 0) == 0)
-            return std::stol (line.substr (prefix.size()));
-    return -1;
-}
-
 bool fail (const juce::String& why)
 {
     std::cerr << why << std::endl;
@@ -111,7 +95,7 @@ bool loadsAsExpected (const HostileFile& expected)
         return fail ("no small file " + file.getFullPathName());
 
     const long before = statusKiB ("VmRSS");
-    std::ofstream ("/proc/self/clear_refs") << "5"; // the peak counts from here
+    restartPeakMemory();
     alarm (longestLoadSeconds);                       // a hang ends the process with SIGALRM
     const auto message = processor.loadReferenceFile (file);
     alarm (0);

@@ -14,6 +14,12 @@ namespace xelo::test
 inline constexpr double fixtureRate = 44100.0;
 inline constexpr int fixtureFrames = 88200;
 
+// The three results of a reference that does not load.
+inline const juce::String unreadable =
+    "That file could not be read. WAV, AIFF and FLAC always work; MP3 and M4A work on Mac and Windows.";
+inline const juce::String tooShort = "That file is shorter than a second.";
+inline const juce::String silent = "That file is silent.";
+
 inline float fixtureSample (int channel, int frame)
 {
     const double frequency = channel == 0 ? 440.0 : 1000.0;

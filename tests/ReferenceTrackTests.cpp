@@ -15,11 +15,6 @@ using namespace xelo::test;
 
 namespace
 {
-const juce::String unreadable =
-    "That file could not be read. WAV, AIFF and FLAC always work; MP3 and M4A work on Mac and Windows.";
-const juce::String tooShort = "That file is shorter than a second.";
-const juce::String silent = "That file is silent.";
-
 // A folder of its own for the files a test writes.
 struct Folder
 {

@@ -82,9 +82,37 @@ bool readWavFormat (const juce::uint8* body, juce::uint32 length, PcmLayout& lay
     return true;
 }
 
-bool walkWav (juce::InputStream& in, PcmLayout& layout)
+// What a chunk's handler makes of it.
+enum class Chunk
+{
+    next,
+    audio,
+    damaged
+};
+
+// Hands each chunk after the 12-byte file header, in order, to handle (tag, length, where
+// its body starts) until that finds the audio (true) or the file turns out damaged or ends.
+template <typename Handler>
+bool walkChunks (juce::InputStream& in, bool bigEndian, Handler&& handle)
 {
     const juce::int64 size = in.getTotalLength();
+    juce::int64 position = 12;
+    for (int chunks = 0; chunks < mostChunksBeforeAudio && position + 8 <= size; ++chunks)
+    {
+        juce::uint8 header[8];
+        if (! readExactly (in, position, header, 8))
+            return false;
+        const juce::uint32 length = bigEndian ? bigU32 (header + 4) : littleU32 (header + 4);
+        const Chunk found = handle (header, length, position + 8);
+        if (found != Chunk::next)
+            return found == Chunk::audio;
+        position += 8 + (juce::int64) length + (length & 1);
+    }
+    return false;
+}
+
+bool walkWav (juce::InputStream& in, PcmLayout& layout)
+{
     juce::uint8 head[12];
     if (! readExactly (in, 0, head, 12) || ! isTag (head + 8, "WAVE"))
         return false;
@@ -92,33 +120,26 @@ bool walkWav (juce::InputStream& in, PcmLayout& layout)
     if (! rf64 && ! isTag (head, "RIFF"))
         return false;
 
+    const juce::int64 size = in.getTotalLength();
     juce::int64 rf64DataBytes = -1; // from the ds64 chunk
     bool haveFormat = false;
-    juce::int64 position = 12;
-    for (int chunks = 0; chunks < mostChunksBeforeAudio && position + 8 <= size; ++chunks)
-    {
-        juce::uint8 header[8];
-        if (! readExactly (in, position, header, 8))
-            return false;
-        const juce::uint32 length = littleU32 (header + 4);
-        const juce::int64 body = position + 8;
-
-        if (isTag (header, "ds64") && rf64 && length >= 28)
+    return walkChunks (in, false, [&] (const juce::uint8* tag, juce::uint32 length, juce::int64 body) {
+        if (isTag (tag, "ds64") && rf64 && length >= 28)
         {
             juce::uint8 sizes[16];
             if (! readExactly (in, body, sizes, 16))
-                return false;
+                return Chunk::damaged;
             rf64DataBytes = (juce::int64) juce::ByteOrder::littleEndianInt64 (sizes + 8);
         }
-        else if (isTag (header, "fmt "))
+        else if (isTag (tag, "fmt "))
         {
             juce::uint8 format[40] {};
             const int wanted = (int) std::min<juce::uint32> (length, sizeof (format));
             if (haveFormat || ! readExactly (in, body, format, wanted) || ! readWavFormat (format, length, layout))
-                return false;
+                return Chunk::damaged;
             haveFormat = true;
         }
-        else if (isTag (header, "data"))
+        else if (isTag (tag, "data"))
         {
             // An RF64 size that is missing or negative says nothing: the audio runs to the end.
             // The chunks after the audio are metadata: never needed, never read.
@@ -126,43 +147,34 @@ bool walkWav (juce::InputStream& in, PcmLayout& layout)
             const juce::int64 claimed = ! rf64 || length != 0xffffffffu ? (juce::int64) length : rf64DataBytes >= 0 ? rf64DataBytes : rest;
             layout.dataStart = body;
             layout.dataBytes = std::min (claimed, rest);
-            return haveFormat;
+            return haveFormat ? Chunk::audio : Chunk::damaged;
         }
-        position = body + length + (length & 1);
-    }
-    return false;
+        return Chunk::next;
+    });
 }
 
 bool walkAiff (juce::InputStream& in, PcmLayout& layout)
 {
-    const juce::int64 size = in.getTotalLength();
     juce::uint8 head[12];
     if (! readExactly (in, 0, head, 12) || ! isTag (head, "FORM") || ! (isTag (head + 8, "AIFF") || isTag (head + 8, "AIFC")))
         return false;
 
+    const juce::int64 size = in.getTotalLength();
     bool haveFormat = false;
     layout.littleEndian = false;
-    juce::int64 position = 12;
-    for (int chunks = 0; chunks < mostChunksBeforeAudio && position + 8 <= size; ++chunks)
-    {
-        juce::uint8 header[8];
-        if (! readExactly (in, position, header, 8))
-            return false;
-        const juce::uint32 length = bigU32 (header + 4);
-        const juce::int64 body = position + 8;
-
-        if (isTag (header, "COMM"))
+    return walkChunks (in, true, [&] (const juce::uint8* tag, juce::uint32 length, juce::int64 body) {
+        if (isTag (tag, "COMM"))
         {
             juce::uint8 common[22] {};
             if (haveFormat || length < 18 || ! readExactly (in, body, common, length >= 22 ? 22 : 18))
-                return false;
+                return Chunk::damaged;
             // Signed in the file: a negative count is a damaged header, never a large one.
             layout.channels = bigS16 (common);
             layout.claimedFrames = (juce::int32) bigU32 (common + 2);
             layout.bits = bigS16 (common + 6);
             std::memcpy (layout.aiffRate, common + 8, 10);
             if (layout.claimedFrames < 0)
-                return false;
+                return Chunk::damaged;
             if (length >= 22)
             {
                 const juce::uint8* compression = common + 18;
@@ -171,22 +183,21 @@ bool walkAiff (juce::InputStream& in, PcmLayout& layout)
                 else if (isTag (compression, "fl32") || isTag (compression, "FL32"))
                     layout.floatingPoint = true;
                 else if (! isTag (compression, "NONE") && ! isTag (compression, "twos"))
-                    return false;
+                    return Chunk::damaged;
             }
             haveFormat = true;
         }
-        else if (isTag (header, "SSND"))
+        else if (isTag (tag, "SSND"))
         {
             juce::uint8 offsets[8];
             if (! haveFormat || length < 8 || ! readExactly (in, body, offsets, 8))
-                return false;
+                return Chunk::damaged;
             layout.dataStart = body + 8 + bigU32 (offsets);
             layout.dataBytes = std::max ((juce::int64) 0, std::min ((juce::int64) length - 8 - bigU32 (offsets), size - layout.dataStart));
-            return true;
+            return Chunk::audio;
         }
-        position = body + length + (length & 1);
-    }
-    return false;
+        return Chunk::next;
+    });
 }
 
 // The header written here, then the file's audio bytes: all the framework's reader sees.
