@@ -15,37 +15,6 @@ using namespace xelo::test;
 
 namespace
 {
-// A folder of its own for the files a test writes.
-struct Folder
-{
-    Folder() { folder.createDirectory(); }
-    ~Folder() { folder.deleteRecursively(); }
-    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
-
-    // Under the test's own HOME: ctest runs many test processes at once, and two of them picking
-    // the same free name in the shared temporary folder would delete each other's files.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("torlyn-reference", "", false);
-};
-
-// Writes audio made by `sample` (channel, frame) with one of the framework's writers.
-template <typename Sample>
-juce::File writeAudio (const juce::File& file, juce::AudioFormat& format, double rate, int channels, int frames, int bits,
-                       Sample&& sample)
-{
-    juce::AudioBuffer<float> audio (channels, frames);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < frames; ++i)
-            audio.setSample (ch, i, sample (ch, i));
-
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned int) channels, bits, {}, format.getQualityOptions().isEmpty() ? 0 : 5));
-    EXPECT_NE (writer, nullptr) << file.getFullPathName();
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 juce::File writeWav (const juce::File& file, double rate, int frames, float amplitude = 0.5f, int channels = 2)
 {
     juce::WavAudioFormat wav;

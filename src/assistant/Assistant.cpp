@@ -126,11 +126,7 @@ void XeloMasterProcessor::timerCallback()
 
 void XeloMasterProcessor::addAnalysisFrame()
 {
-    // The ring is read while the audio thread writes it: a torn frame is accepted.
-    inputScope.copyLatest (analysisLeft.data(), analysisRight.data(), bands::frameSize);
-    for (int i = 0; i < bands::frameSize; ++i)
-        analysisLeft[(size_t) i] = (analysisLeft[(size_t) i] + analysisRight[(size_t) i]) * 0.5f;
-    assistantAnalyzer.add (analysisLeft.data(), currentSampleRate);
+    assistantAnalyzer.addNewest (inputScope, currentSampleRate, analysisLeft.data(), analysisRight.data());
 }
 
 void XeloMasterProcessor::finishReferenceCapture()

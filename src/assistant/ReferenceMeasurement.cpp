@@ -5,7 +5,7 @@
 namespace xelo
 {
 ReferenceMeasurement::ReferenceMeasurement (double sampleRate)
-    : rate (sampleRate), frame ((size_t) bands::frameSize)
+    : rate (sampleRate), frameLength (bands::frameLength (sampleRate)), hop (frameLength / 2), frame ((size_t) frameLength)
 {
     meter.prepare (rate);
 }
@@ -23,15 +23,15 @@ void ReferenceMeasurement::add (const float* left, const float* right, int n)
 
     for (int i = 0; i < n;)
     {
-        const int take = std::min (n - i, bands::frameSize - framed);
+        const int take = std::min (n - i, frameLength - framed);
         for (int k = 0; k < take; ++k)
             frame[(size_t) (framed + k)] = (left[i + k] + right[i + k]) * 0.5f;
         framed += take;
         i += take;
 
-        if (framed == bands::frameSize)
+        if (framed == frameLength)
         {
-            analyzer.add (frame.data(), rate);
+            analyzer.add (frame.data(), frameLength, rate);
             std::copy (frame.begin() + hop, frame.end(), frame.begin());
             framed -= hop;
         }

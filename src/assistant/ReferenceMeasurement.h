@@ -10,8 +10,8 @@ namespace xelo
 // The loudness and the band spectrum of a reference file, measured while the file is read:
 // fed its frames in order, in pieces of any length, it measures exactly what one pass over
 // the whole file would. Loudness: a meter prepared for the file's rate, fed 4096 frames at a
-// time. Spectrum: frames of bands::frameSize mono samples, (left + right) / 2, every half
-// frame from the start, as long as a whole frame fits.
+// time. Spectrum: frames of bands::frameLength (rate) mono samples, (left + right) / 2, every
+// half frame from the start, as long as a whole frame fits.
 class ReferenceMeasurement
 {
 public:
@@ -25,9 +25,9 @@ public:
 
 private:
     static constexpr int loudnessChunk = 4096;
-    static constexpr int hop = bands::frameSize / 2;
 
     double rate;
+    int frameLength, hop;
     LoudnessMeter meter;
     bands::Analyzer analyzer;
     std::vector<float> frame;

@@ -31,7 +31,7 @@ BalanceVerdict balanceVerdict (float deviationDb)
 }
 
 TonalBalanceDisplay::TonalBalanceDisplay (XeloMasterProcessor& p)
-    : processor (p), left ((size_t) bands::frameSize), right ((size_t) bands::frameSize)
+    : processor (p), left ((size_t) ScopeBuffer::size), right ((size_t) ScopeBuffer::size)
 {
 }
 
@@ -50,12 +50,8 @@ void TonalBalanceDisplay::update()
 
 void TonalBalanceDisplay::measure()
 {
-    processor.outputScope.copyLatest (left.data(), right.data(), bands::frameSize);
-    for (size_t k = 0; k < left.size(); ++k)
-        left[k] = (left[k] + right[k]) * 0.5f;
-
     analyzer.clear();
-    analyzer.add (left.data(), processor.currentSampleRate);
+    analyzer.addNewest (processor.outputScope, processor.currentSampleRate, left.data(), right.data());
     const auto octaves = bands::octaveLevels (bands::bandLevels (analyzer));
 
     for (int j = 0; j < bands::octaveCount; ++j)
