@@ -176,6 +176,15 @@ TEST (ReferenceComparison, TheSameDropAsTheReferenceLeavesEveryToneControlAlone)
     }
 }
 
+TEST (ReferenceComparison, AWholeTrackIsJudgedByItsDrop)
+{
+    // The premaster with its kick-only intro and its breakdown as the reference, its drop played.
+    Folder folder;
+    const auto file = writeWavOf (folder / "premaster.wav", technoPremaster (44100.0), 44100.0);
+    const auto c = listenAgainst (file, technoDrop (48000.0, dropBars), 48000.0);
+    expectNoMoveOver (c, 1.0f);
+}
+
 TEST (ReferenceComparison, AReferenceThatDiffersIsFoundByTheAmountsOfTheRules)
 {
     Folder folder;

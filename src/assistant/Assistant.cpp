@@ -132,7 +132,7 @@ void XeloMasterProcessor::addAnalysisFrame()
 void XeloMasterProcessor::finishReferenceCapture()
 {
     stopTimer();
-    storeReferenceAnalysis (assistantAnalyzer, inputMeter.integrated.load());
+    storeReferenceAnalysis (bands::bandLevels (assistantAnalyzer), inputMeter.integrated.load());
     assistantTarget = (int) getTechnoProfiles().size();
     assistantProgress = 1.0f;
     assistantState = 5;

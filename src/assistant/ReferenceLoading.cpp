@@ -1,6 +1,6 @@
 #include "assistant/AudioAllocation.h"
 #include "assistant/FFmpegAudioFormat.h"
-#include "assistant/ReferenceMeasurement.h"
+#include "assistant/ReferenceFileAnalysis.h"
 #include "assistant/ScreenedPcmReader.h"
 #include "kit/RegularFile.h"
 #include "processor/PluginProcessor.h"
@@ -98,7 +98,7 @@ struct ReadAudio
 
 // Reads up to the end of the file's data or its first 600 s, piece by piece, and measures
 // each piece. False when the reader fails or the memory is not there.
-bool readPieces (juce::AudioFormatReader& reader, ReadAudio& audio, ReferenceMeasurement& measurement)
+bool readPieces (juce::AudioFormatReader& reader, ReadAudio& audio, ReferenceFileAnalysis& analysis)
 {
     const auto longest = (juce::int64) (longestSeconds * reader.sampleRate);
     while (audio.frames < std::min (longest, reader.lengthInSamples))
@@ -119,7 +119,7 @@ bool readPieces (juce::AudioFormatReader& reader, ReadAudio& audio, ReferenceMea
         // A reader whose data ended early says so by lowering its length.
         const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) wanted, reader.lengthInSamples - audio.frames);
         silenceNonFinite (block, offset, n);
-        measurement.add (block.getReadPointer (0, offset), block.getReadPointer (1, offset), n);
+        analysis.process (block.getReadPointer (0, offset), block.getReadPointer (1, offset), n);
         audio.frames += n;
         if (n < wanted)
             break;
@@ -171,7 +171,7 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
     // Open and read: the first reader claiming the file's extension that reads it to its end.
     double rate = 0.0;
     ReadAudio read;
-    std::unique_ptr<ReferenceMeasurement> measurement;
+    std::unique_ptr<ReferenceFileAnalysis> analysis;
     for (const auto& choice : readerChoices)
     {
         if (! file.hasFileExtension (choice.extensions))
@@ -184,8 +184,8 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
             return shortMessage;
 
         read = ReadAudio();
-        measurement = std::make_unique<ReferenceMeasurement> (reader->sampleRate);
-        if (readPieces (*reader, read, *measurement))
+        analysis = std::make_unique<ReferenceFileAnalysis> (reader->sampleRate);
+        if (readPieces (*reader, read, *analysis))
         {
             rate = reader->sampleRate;
             break;
@@ -197,8 +197,10 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
 
     if (read.frames < (juce::int64) rate)
         return shortMessage;
-    const float loudness = measurement->integratedLufs();
-    if (read.frames < bands::frameSize || measurement->spectrum().frames == 0 || loudness < quietestLufs)
+    const auto analysed = analysis->finish();
+    analysis.reset(); // its per-frame records are not needed past here
+    const float loudness = analysed.integratedLufs;
+    if (read.frames < bands::frameSize || analysed.frames == 0 || loudness < quietestLufs)
         return silentMessage;
 
     juce::AudioBuffer<float> audio;
@@ -229,7 +231,7 @@ juce::String XeloMasterProcessor::loadReferenceFile (const juce::File& file)
     }
     referenceLoaded.store (true);
 
-    storeReferenceAnalysis (measurement->spectrum(), loudness);
+    storeReferenceAnalysis (analysed.levels, loudness);
     return {};
 }
 

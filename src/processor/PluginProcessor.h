@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "assistant/BandLevels.h"
 #include "assistant/TechnoProfiles.h"
 #include "kit/BrennHistory.h"
 #include "kit/BrennLink.h"
@@ -98,7 +99,7 @@ public:
 
     // A captured or loaded reference becomes the captured-reference target and the Match EQ's
     // reference: its balance, its loudness (held to -20..-4 LUFS) and its band levels.
-    void storeReferenceAnalysis (const bands::Analyzer& analyzer, float integratedLufs);
+    void storeReferenceAnalysis (const bands::Levels& levels, float integratedLufs);
 
     // Match EQ: the curve from the two learned spectra, fitted to the module's bells and handed
     // over; zeros unless both are learned.
