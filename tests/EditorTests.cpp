@@ -720,6 +720,33 @@ TEST_F (EditorTest, ChosenReferenceLoadsOrLeavesTheStatusAsItWas)
     folder.deleteRecursively();
 }
 
+TEST_F (EditorTest, TheCapturedReferenceRowNamesTheLoudnessOfTheReferenceLoadedLast)
+{
+    auto& e = *editor;
+    const auto folder = juce::File::createTempFile ("refs");
+    folder.createDirectory();
+    const int rows = (int) xelo::getTechnoProfiles().size();
+
+    // With the reference row chosen and with a profile chosen: the row is renamed, the choice stays.
+    for (const int chosen : { rows + 1, 4 })
+    {
+        SCOPED_TRACE (chosen);
+        ASSERT_TRUE (e.loadChosenReference (writeWav (folder.getChildFile ("Loud.wav"), 0.5f, 3.0)).isEmpty());
+        tick();
+        const float first = processor.referenceLufs;
+        e.targetBox.setSelectedId (chosen, juce::dontSendNotification);
+
+        ASSERT_TRUE (e.loadChosenReference (writeWav (folder.getChildFile ("Quiet.wav"), 0.15f, 3.0)).isEmpty());
+        ASSERT_GT (first - processor.referenceLufs, 5.0f);
+        tick();
+        const auto name = "Captured reference  " + juce::String (processor.referenceLufs, 1) + " LUFS";
+        EXPECT_EQ (e.targetBox.getItemText (rows), name);
+        EXPECT_EQ (e.targetBox.getSelectedId(), chosen);
+        EXPECT_EQ (e.targetBox.getText(), chosen == rows + 1 ? name : processor.getTargetName (3));
+    }
+    folder.deleteRecursively();
+}
+
 // --- the background
 
 TEST_F (EditorTest, MarkerBesideTheSelectedModuleAndASignalLineDownTheChain)

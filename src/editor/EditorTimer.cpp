@@ -159,6 +159,8 @@ void XeloMasterEditor::fastTick()
     targetBox.setEnabled (state == idle || state == done);
     if (processor.hasReferenceCurve != shownHasReference)
         refreshTargetBox();
+    else if (processor.referenceLufs != shownReferenceLufs)
+        renameReferenceTarget();
     // A finished run's last message shows once; afterwards the label keeps what others put there.
     if (state != idle && statusLabel.getText() != processor.assistantMessage && (state != done || lastAssistantState != done))
         statusLabel.setText (processor.assistantMessage, juce::dontSendNotification);

@@ -267,6 +267,18 @@ void XeloMasterEditor::refreshTargetBox()
     targetBox.setItemEnabled (count + 1, processor.hasReferenceCurve);
     targetBox.setSelectedId (processor.assistantTarget + 1, juce::dontSendNotification);
     shownHasReference = processor.hasReferenceCurve;
+    shownReferenceLufs = processor.referenceLufs;
+}
+
+void XeloMasterEditor::renameReferenceTarget()
+{
+    const auto row = (int) getTechnoProfiles().size();
+    // Taken first: the box counts an item whose text no longer matches what it shows as none.
+    const int chosen = targetBox.getSelectedId();
+    targetBox.changeItemText (row + 1, processor.getTargetName (row));
+    // Selecting the same item again shows its new text when it is the one chosen.
+    targetBox.setSelectedId (chosen, juce::dontSendNotification);
+    shownReferenceLufs = processor.referenceLufs;
 }
 
 void XeloMasterEditor::fillStreamingBox()

@@ -48,6 +48,9 @@ public:
 
     void layoutChain();
     void refreshTargetBox();
+    // The captured reference's row names the reference's loudness; a new loudness renames it
+    // and leaves the choice as it is.
+    void renameReferenceTarget();
 
     // "Default" first, then a heading per group, each followed by its presets; an item's id is
     // the preset's index plus 1.
@@ -77,6 +80,7 @@ public:
     juce::TextButton listenButton { "Listen" };
     juce::TextButton captureButton { "Capture Ref" };
     bool shownHasReference = false;
+    float shownReferenceLufs = 0.0f;
     juce::Label statusLabel;
     qv::BrennHistoryBar historyBar;
     juce::Label linkLabel;
