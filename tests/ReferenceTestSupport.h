@@ -16,9 +16,10 @@ namespace xelo::test
 inline constexpr double fixtureRate = 44100.0;
 inline constexpr int fixtureFrames = 88200;
 
-// The three results of a reference that does not load.
-inline const juce::String unreadable =
-    "That file could not be read. WAV, AIFF and FLAC always work; MP3 and M4A work on Mac and Windows.";
+// The three results of a reference that does not load. The first names every format this build
+// reads, all of them on Linux too.
+inline const juce::String unreadable = "That file could not be read. WAV, AIFF, FLAC, Ogg, MP3 and M4A files can be loaded; "
+                                       "this one may be damaged or in another format.";
 inline const juce::String tooShort = "That file is shorter than a second.";
 inline const juce::String silent = "That file is silent.";
 

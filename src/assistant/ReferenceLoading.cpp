@@ -16,7 +16,8 @@ namespace xelo
 namespace
 {
 const char* const unreadableMessage =
-    "That file could not be read. WAV, AIFF and FLAC always work; MP3 and M4A work on Mac and Windows.";
+    "That file could not be read. WAV, AIFF, FLAC, Ogg, MP3 and M4A files can be loaded; this one may be damaged or in "
+    "another format.";
 const char* const shortMessage = "That file is shorter than a second.";
 const char* const silentMessage = "That file is silent.";
 
