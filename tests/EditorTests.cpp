@@ -747,6 +747,33 @@ TEST_F (EditorTest, TheCapturedReferenceRowNamesTheLoudnessOfTheReferenceLoadedL
     folder.deleteRecursively();
 }
 
+TEST_F (EditorTest, TheChooserOpensWhereTheLastReferenceCameFrom)
+{
+    auto& e = *editor;
+    EXPECT_EQ (e.appSettings, nullptr); // no standalone app around the editor here
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+
+    juce::PropertySet settings;
+    e.appSettings = &settings;
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+    const auto folder = juce::File::createTempFile ("refs");
+    folder.createDirectory();
+
+    // Only a loaded reference moves it.
+    EXPECT_TRUE (e.loadChosenReference (folder.getChildFile ("missing.wav")).isNotEmpty());
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+    EXPECT_TRUE (e.loadChosenReference (writeWav (folder.getChildFile ("Club Master.wav"), 0.5f, 3.0)).isEmpty());
+    EXPECT_EQ (e.referenceFolder(), folder);
+    EXPECT_EQ (settings.getValue ("lastReferenceFolder"), folder.getFullPathName());
+
+    // A setting that is not a full path, or a folder that has gone, opens nowhere in particular.
+    settings.setValue ("lastReferenceFolder", "Music/references");
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+    folder.deleteRecursively();
+    settings.setValue ("lastReferenceFolder", folder.getFullPathName());
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+}
+
 // --- the background
 
 TEST_F (EditorTest, MarkerBesideTheSelectedModuleAndASignalLineDownTheChain)

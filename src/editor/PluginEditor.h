@@ -64,9 +64,14 @@ public:
     void referenceMenuChosen (int result);
     void referenceFileChosen (const juce::File& file);
 
-    // Loads the chosen file; empty on success (the status line says so), else the message for
-    // the alert. No file, as from a cancelled chooser, does nothing.
+    // Loads the chosen file; empty on success (the status line says so, and the app's settings
+    // keep its folder for the chooser), else the message for the alert. No file, as from a
+    // cancelled chooser, does nothing.
     juce::String loadChosenReference (const juce::File& file);
+
+    // Where the chooser opens: the folder of the last reference loaded through it, while the
+    // app's settings name one that exists; else nowhere in particular.
+    juce::File referenceFolder() const;
 
     // The assistant's report as the "Why?" alert shows it.
     juce::String reportText() const;
@@ -108,6 +113,8 @@ public:
     juce::TextButton balanceButton { "Tonal Balance" };
     ReferenceStrip referenceStrip;
     std::unique_ptr<juce::FileChooser> chooser;
+    // The standalone app's settings file; none in a host.
+    juce::PropertySet* appSettings = standaloneSettings();
     juce::Rectangle<int> monitorRow;
     Toggle ditherToggle { "Dither", theme::accent };
     ChoiceBox ditherBitsBox { {} };
@@ -119,6 +126,7 @@ public:
     Knob outputKnob { "Output", theme::accent };
 
 private:
+    static juce::PropertySet* standaloneSettings();
     void fillStreamingBox();
     void buildControls();
     void slowTick();
