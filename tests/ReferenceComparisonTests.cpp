@@ -2,6 +2,8 @@
 #include "ReferenceTestSupport.h"
 #include "TechnoTrack.h"
 
+#include "pages/BalancePanel.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
@@ -201,4 +203,37 @@ TEST (ReferenceComparison, AReferenceThatDiffersIsFoundByTheAmountsOfTheRules)
     EXPECT_TRUE (c.report[3].startsWith ("Air (8-16 kHz): your track had 3.")) << c.report[3];
     for (const int line : { 0, 3 })
         EXPECT_TRUE (c.report[line].contains (" dB less than your reference track.")) << c.report[line];
+}
+
+TEST (ReferenceComparison, TheTonalBalancePageFindsTheSameDropOnTheMiddleLine)
+{
+    // A 44.1 kHz file of the drop as the reference, the drop itself at the output of a 48 kHz device.
+    Folder folder;
+    const auto file = writeWavOf (folder / "drop.wav", technoDrop (44100.0, dropBars), 44100.0);
+    XeloMasterProcessor processor;
+    switchAllModulesOff (processor);
+    processor.prepareToPlay (48000.0, 480);
+    ASSERT_EQ (processor.loadReferenceFile (file), "");
+
+    BalancePanel page (processor);
+    page.setTarget (capturedReference, "Captured reference");
+    const auto drop = technoDrop (48000.0, dropBars);
+    // The editor's 33 ms ticks for twenty seconds; the page measures on every third, and its
+    // reading, which follows the last few seconds, is averaged over the last ten.
+    const int tickSamples = 1584, ticks = 600;
+    bands::OctaveLevels mean {};
+    for (int t = 0; t < ticks; ++t)
+    {
+        run (processor, tickSamples, 480, [&] (int i, int ch) {
+            const auto at = (size_t) ((t * tickSamples + i) % drop.size());
+            return (ch == 0 ? drop.left : drop.right)[at];
+        }, [] (int, float, float) {});
+        page.refresh();
+        if (t >= ticks / 2)
+            for (int j = 0; j < bands::octaveCount; ++j)
+                mean[(size_t) j] += page.display.deviations()[(size_t) j] / (ticks / 2);
+    }
+
+    for (int j = 0; j < bands::octaveCount; ++j)
+        EXPECT_NEAR (mean[(size_t) j], 0.0f, 0.25f) << "octave " << j;
 }
