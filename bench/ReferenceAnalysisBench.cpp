@@ -2,7 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 // The analysis of a ten-minute reference file at 44.1, 48 and 96 kHz, fed as the loader feeds it,
@@ -13,18 +12,21 @@ namespace
 constexpr int seconds = 600;
 constexpr int chunk = 4096;
 
+// Noise between -0.25 and 0.25.
+std::vector<float> noise (int n, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> samples ((size_t) n);
+    for (auto& x : samples)
+        x = 0.5f * random.nextFloat() - 0.25f;
+    return samples;
+}
+
 void analyseTenMinutes (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const int second = (int) rate;
-    std::vector<float> left ((size_t) second), right ((size_t) second);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
-    for (int i = 0; i < second; ++i)
-    {
-        left[(size_t) i] = noise (random);
-        right[(size_t) i] = noise (random);
-    }
+    const auto left = noise (second, 1), right = noise (second, 2);
 
     for (auto _ : state)
     {
@@ -41,11 +43,7 @@ void liveFrame (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
     const int count = xelo::bands::frameLength (rate);
-    std::vector<float> frame ((size_t) count);
-    std::mt19937 random (2);
-    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
-    for (auto& x : frame)
-        x = noise (random);
+    const auto frame = noise (count, 3);
 
     xelo::bands::Analyzer analyzer;
     analyzer.add (frame.data(), count, rate); // prepared for the rate outside the loop
