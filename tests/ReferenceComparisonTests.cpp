@@ -185,6 +185,17 @@ TEST (ReferenceComparison, AWholeTrackIsJudgedByItsDrop)
     const auto file = writeWavOf (folder / "premaster.wav", technoPremaster (44100.0), 44100.0);
     const auto c = listenAgainst (file, technoDrop (48000.0, dropBars), 48000.0);
     expectNoMoveOver (c, 1.0f);
+
+    // The Match EQ learns the same passage of it: the drop learned live leaves nothing to match.
+    AssistantHarness harness;
+    auto& processor = harness.processor;
+    ASSERT_EQ (processor.loadReferenceFile (file), "");
+    harness.material = technoDrop (harness.rate, dropBars);
+    harness.play ((int) harness.rate);
+    processor.startTrackLearning();
+    ASSERT_GT (harness.runUntilSettled (300), 0);
+    for (int band = 0; band < bands::bandCount; ++band)
+        EXPECT_NEAR (processor.matchCurve[band], 0.0f, 0.5f) << "band " << band;
 }
 
 TEST (ReferenceComparison, AReferenceThatDiffersIsFoundByTheAmountsOfTheRules)
