@@ -4,13 +4,13 @@
 
 #include <vector>
 
-// The analysis of a ten-minute reference file at 44.1, 48 and 96 kHz, fed as the loader feeds it,
-// and one frame of the live analysis (the assistant adds one every 50 ms, the tonal-balance page
-// one every 100 ms).
+// The analysis of a ten-minute reference file at 44.1, 48 and 96 kHz, fed in the 65,536-frame
+// pieces the loader reads, and one frame of the live analysis (the assistant adds one every 50 ms,
+// the tonal-balance page one every 100 ms).
 namespace
 {
 constexpr int seconds = 600;
-constexpr int chunk = 4096;
+constexpr int piece = 65536;
 
 // Noise between -0.25 and 0.25.
 std::vector<float> noise (int n, int seed)
@@ -25,15 +25,14 @@ std::vector<float> noise (int n, int seed)
 void analyseTenMinutes (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
-    const int second = (int) rate;
-    const auto left = noise (second, 1), right = noise (second, 2);
+    const auto frames = (juce::int64) seconds * (juce::int64) rate;
+    const auto left = noise (piece, 1), right = noise (piece, 2);
 
     for (auto _ : state)
     {
         xelo::ReferenceFileAnalysis analysis (rate);
-        for (int s = 0; s < seconds; ++s)
-            for (int start = 0; start < second; start += chunk)
-                analysis.process (left.data() + start, right.data() + start, std::min (chunk, second - start));
+        for (juce::int64 done = 0; done < frames; done += piece)
+            analysis.process (left.data(), right.data(), (int) std::min ((juce::int64) piece, frames - done));
         benchmark::DoNotOptimize (analysis.finish());
     }
     state.counters["seconds_of_audio"] = seconds;
