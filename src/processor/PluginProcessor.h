@@ -207,6 +207,9 @@ public:
     int assistantTarget = 0;
     float assistantProgress = 0.0f;
     juce::String assistantMessage { "Play the loudest section of your track, then press Listen." };
+    // Set by a standalone shell that silences the input device before the processor hears it,
+    // so that the assistant can say why it hears nothing; a host never sets it.
+    std::atomic<bool> inputMuted { false };
     float assistantSourceLufs = -100.0f;
     bool hasReferenceCurve = false;
     int assistantPass = 0;
