@@ -65,6 +65,8 @@ public:
 
     // The parameter update: the only way parameter values reach the modules.
     void updateDspParameters();
+    // The vintage compressor's settings as the parameters hold them now (any thread).
+    VintageComp::Settings vintageCompSettings() const noexcept;
 
     // Module order and chain runner.
     void setModuleOrder (const ModuleOrder& order);
