@@ -45,10 +45,12 @@ void TorlynApplication::initialise (const juce::String&)
         loadStateFile (juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]));
 
     autosave = std::make_unique<StateAutosave> (*mainWindow->pluginHolder, *settings);
+    muteFollower = std::make_unique<InputMuteFollower> (*mainWindow->pluginHolder);
 }
 
 void TorlynApplication::shutdown()
 {
+    muteFollower = nullptr;
     autosave = nullptr;
     // The window and the holder note their last settings as they go.
     mainWindow = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InputMuteFollower.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFile.h"
 #include "app/StateAutosave.h"
@@ -32,5 +33,6 @@ private:
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<StateAutosave> autosave;
+    std::unique_ptr<InputMuteFollower> muteFollower;
 };
 } // namespace xelo

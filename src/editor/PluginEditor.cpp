@@ -88,6 +88,7 @@ void XeloMasterEditor::buildControls()
             processor.cancelAssistant();
         else
             processor.startReferenceCapture();
+        showAssistantMessage();
     };
     addChildComponent (captureButton);
     listenButton.getProperties().set ("accent", true);
@@ -95,11 +96,15 @@ void XeloMasterEditor::buildControls()
         if (assistantBusy())
         {
             processor.cancelAssistant();
-            return;
         }
-        const int id = targetBox.getSelectedId();
-        const auto profiles = (int) getTechnoProfiles().size();
-        processor.startListening (id <= 0 ? 0 : std::min (id - 1, profiles));
+        else
+        {
+            const int id = targetBox.getSelectedId();
+            const auto profiles = (int) getTechnoProfiles().size();
+            processor.startListening (id <= 0 ? 0 : std::min (id - 1, profiles));
+        }
+        // At once, so that a refusal repeated word for word shows again.
+        showAssistantMessage();
     };
     addChildComponent (listenButton);
     for (auto* c : { (juce::Component*) &presetBox, (juce::Component*) &targetBox, (juce::Component*) &captureButton,

@@ -72,6 +72,7 @@ public:
     theme::LookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 700 };
     int lastAssistantState = 0;
+    juce::String shownAssistantMessage; // the assistant's message last put on the status line
     juce::ComboBox presetBox;
     juce::ComboBox targetBox;
     juce::TextButton listenButton { "Listen" };
@@ -123,6 +124,8 @@ private:
     void moveSelectedModule (int direction);
     void showReport();
     bool assistantBusy() const;
+    // Puts the assistant's message on the status line.
+    void showAssistantMessage();
     void keepKeyboardFocus();
     void paintFixedBackground (juce::Graphics& g);
 

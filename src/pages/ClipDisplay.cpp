@@ -4,6 +4,8 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "processor/PluginProcessor.h"
+#include "processor/dsp/Decibels.h"
+#include "processor/modules/Clipper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,18 +21,8 @@ juce::Colour ClipDisplay::amountColour (float db, juce::Colour normal)
 
 float ClipDisplay::outputLevelDb (float inputDb, float driveDb, float ceilingDb, float softnessPercent)
 {
-    const float softness = juce::jlimit (0.0f, 0.9f, 0.009f * softnessPercent);
-    const float ceiling = ceilingDb > -100.0f ? std::pow (10.0f, ceilingDb / 20.0f) : 0.0f;
-    const float driven = inputDb + driveDb;
-    const float relative = driven > -100.0f && ceiling > 0.0f ? std::pow (10.0f, driven / 20.0f) / ceiling : 0.0f;
-    // Straight up to the knee at 1 - softness, then bending towards the ceiling with a
-    // continuous slope; hard clipping without softness.
-    const float knee = 1.0f - softness;
-    float shaped = relative;
-    if (relative > knee)
-        shaped = softness < 0.0001f ? 1.0f : knee + softness * std::tanh ((relative - knee) / softness);
-    const float out = shaped * ceiling;
-    return out > 0.0f ? std::max (20.0f * std::log10 (out), -100.0f) : -100.0f;
+    const float out = Clipper::transfer (decibelsToGain (inputDb), driveDb, ceilingDb, softnessPercent);
+    return juce::Decibels::gainToDecibels (std::abs (out), -100.0f);
 }
 
 void ClipDisplay::paint (juce::Graphics& g)
