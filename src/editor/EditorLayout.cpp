@@ -200,6 +200,7 @@ void XeloMasterEditor::layoutChain()
     placeRow (module::clipper);
     placeRow (module::maximizer);
 }
+
 void XeloMasterEditor::fitStatusLine()
 {
     // "Why?" shows only after a run; until then the status line has its room too.

@@ -234,16 +234,9 @@ void EqDisplay::paint (juce::Graphics& g)
         axis::drawFrequencyGrid (g, area);
         paintLevelLines (g, area);
     });
-    const auto labels = [&] {
-        paintLevelLabels (g, area);
-        axis::drawFrequencyLabels (g, area);
-    };
 
     if (! hasArea (area))
-    {
-        labels();
         return;
-    }
 
     g.setColour (theme::textDim.withAlpha ((juce::uint8) 0x2e));
     g.fillPath (inputAnalyzer.createPath (area, -90.0f, 0.0f, true));
@@ -254,7 +247,9 @@ void EqDisplay::paint (juce::Graphics& g)
     for (int b = 0; b < bandCount; ++b)
         bands[(size_t) b] = readBand (b);
     paintCurves (g, area, bands);
-    labels();
+    // Over the spectra and the curves, under the nodes that the user drags.
+    paintLevelLabels (g, area);
+    axis::drawFrequencyLabels (g, area);
     paintNodes (g, area, bands);
 
     g.setFont (theme::font (11.0f, false));
