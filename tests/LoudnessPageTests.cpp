@@ -1,5 +1,6 @@
 #include "PaintSupport.h"
 #include "ProcessorTestSupport.h"
+#include "TextRecorder.h"
 #include "editor/PluginEditor.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
@@ -13,7 +14,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <memory>
 
 // The pages of the limiter, the clipper, the vintage compressor and the tape: their histories
@@ -23,54 +23,22 @@ namespace
 using Rect = juce::Rectangle<int>;
 namespace m = xelo::module;
 
-// Records the characters that a painting draws, in order and without white space, so that a
-// test can ask whether a text was drawn in full: a missing text or one cut short with an
-// ellipsis does not match. Glyphs are turned back into characters through their typeface.
-class TextRecorder : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit TextRecorder (const juce::Image& image) : LowLevelGraphicsSoftwareRenderer (image) {}
-
-    void drawGlyph (int glyph, const juce::AffineTransform& t) override
-    {
-        drawn += characterOf (getFont(), glyph);
-        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
-    }
-
-    juce::String drawn;
-
-private:
-    static juce::juce_wchar characterOf (const juce::Font& font, int glyph)
-    {
-        static std::map<juce::String, std::map<int, juce::juce_wchar>> tables;
-        auto typeface = font.getTypefacePtr();
-        auto& table = tables[typeface->getName() + "/" + typeface->getStyle()];
-        if (table.empty())
-        {
-            for (juce::juce_wchar c = 33; c < 127; ++c)
-            {
-                juce::Array<int> glyphs;
-                juce::Array<float> offsets;
-                typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-                if (! glyphs.isEmpty())
-                    table.emplace (glyphs[0], c);
-            }
-        }
-        const auto found = table.find (glyph);
-        return found != table.end() ? found->second : (juce::juce_wchar) '?';
-    }
-};
-
+// The characters a painting draws, in order and without white space, so that a test can ask
+// whether a text was drawn in full: a missing text or one cut short with an ellipsis does not
+// match.
 juce::String drawnText (juce::Component& component)
 {
     juce::Image image (juce::Image::ARGB, std::max (component.getWidth(), 1), std::max (component.getHeight(), 1), true,
                        juce::SoftwareImageType());
-    TextRecorder recorder (image);
+    xelo::test::TextRecorder recorder (image);
     {
         juce::Graphics g (recorder);
         component.paintEntireComponent (g, false);
     }
-    return recorder.drawn;
+    juce::String drawn;
+    for (const auto& text : recorder.finish())
+        drawn << text.text;
+    return drawn.removeCharacters (" ");
 }
 
 ::testing::AssertionResult drew (const juce::String& drawn, const juce::String& text)

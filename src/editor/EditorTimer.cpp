@@ -93,7 +93,12 @@ void XeloMasterEditor::slowTick()
     }
     streamingLabel.setText (streamingText, juce::dontSendNotification);
 
-    whyButton.setVisible (processor.assistantState == done && ! processor.assistantReport.isEmpty());
+    const bool why = processor.assistantState == done && ! processor.assistantReport.isEmpty();
+    if (why != whyButton.isVisible())
+    {
+        whyButton.setVisible (why);
+        fitStatusLine();
+    }
 }
 
 void XeloMasterEditor::fastTick()

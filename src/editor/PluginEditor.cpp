@@ -112,6 +112,8 @@ void XeloMasterEditor::buildControls()
         c->setVisible (true);
 
     statusLabel.setFont (theme::font (12.0f, false));
+    // Three lines of the font in its 36 px: a reference's long name still fits at the smallest size.
+    statusLabel.setBorderSize ({ 0, 5, 0, 5 });
     statusLabel.setMinimumHorizontalScale (0.8f);
     statusLabel.setJustificationType (juce::Justification::centredLeft);
     statusLabel.setColour (juce::Label::textColourId, theme::textDim);
@@ -218,7 +220,7 @@ void XeloMasterEditor::buildControls()
     addAndMakeVisible (historyBar);
 
     linkLabel.setFont (theme::font (10.0f, true));
-    linkLabel.setColour (juce::Label::textColourId, theme::accent.brighter (0.2f));
+    linkLabel.setColour (juce::Label::textColourId, theme::onLight (theme::accent));
     linkLabel.setJustificationType (juce::Justification::topLeft);
     linkLabel.setMinimumHorizontalScale (0.6f);
     linkLabel.setTooltip ("Torlyn Link: the Torlyn plugins open in this project, and the key they share.");

@@ -68,6 +68,9 @@ public:
     // The assistant's report as the "Why?" alert shows it.
     juce::String reportText() const;
 
+    // What the background draws that depends on the size alone; paint() keeps it as an image.
+    void paintFixedBackground (juce::Graphics& g);
+
     XeloMasterProcessor& processor;
     theme::LookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 700 };
@@ -127,7 +130,7 @@ private:
     // Puts the assistant's message on the status line.
     void showAssistantMessage();
     void keepKeyboardFocus();
-    void paintFixedBackground (juce::Graphics& g);
+    void fitStatusLine();
 
     // Undo and redo arrive only while the keys are in the editor; the shell shows the window
     // after building it, so the timer is the first to see it on screen.

@@ -99,5 +99,6 @@ void TapeDisplay::paint (juce::Graphics& g)
     }
     g.setColour (pageColour);
     g.strokePath (tone, juce::PathStrokeType (2.2f));
+    axis::drawFrequencyLabels (g, toneBox);
 }
 } // namespace xelo
