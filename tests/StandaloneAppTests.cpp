@@ -1,3 +1,4 @@
+#include "app/InputMuteFollower.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFile.h"
 #include "app/StateFile.h"
@@ -341,5 +342,38 @@ TEST_F (Autosave, AWriteCutShortLeavesTheLastFileWholeAndIsTriedAgain)
     EXPECT_FALSE (autosave->poll (written + interval + 1));
     EXPECT_TRUE (autosave->poll (written + 2 * interval));
     EXPECT_EQ (stateOnDisk(), liveState());
+}
+
+// The holder's "Mute audio input" reaches the assistant, whose waiting message then says where
+// to unmute; a processor that a reset builds anew learns it too.
+TEST_F (Autosave, TheAssistantLearnsWhetherTheInputIsMuted)
+{
+    xelo::InputMuteFollower follower (*holder);
+    auto waitingMessage = [this] {
+        processor().startListening (0);
+        processor().timerCallback(); // the input is silent: the gate holds
+        const auto message = processor().assistantMessage;
+        processor().cancelAssistant();
+        return message;
+    };
+
+    holder->getMuteInputValue().setValue (true);
+    follower.poll();
+    EXPECT_TRUE (processor().inputMuted.load());
+    const auto muted = waitingMessage();
+    EXPECT_TRUE (muted.contains ("input is muted")) << muted;
+    EXPECT_TRUE (muted.contains ("\"Mute audio input\" in Options > Audio/MIDI Settings")) << muted;
+
+    holder->stopPlaying();
+    holder->deletePlugin();
+    holder->createPlugin();
+    holder->startPlaying();
+    follower.poll();
+    EXPECT_TRUE (processor().inputMuted.load());
+
+    holder->getMuteInputValue().setValue (false);
+    follower.poll();
+    EXPECT_FALSE (processor().inputMuted.load());
+    EXPECT_EQ (waitingMessage(), "Waiting for audio... start playback.");
 }
 } // namespace

@@ -31,6 +31,9 @@ void TorlynApplication::initialise (const juce::String&)
     // First of all: from here on a signal waits for the message loop instead of killing the app.
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
+    lookAndFeel = std::make_unique<theme::LookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
     settings = std::make_unique<SettingsFile> (settingsLocation (getApplicationName()));
     mainWindow = std::make_unique<TorlynWindow> (
         getApplicationName(),
@@ -45,10 +48,12 @@ void TorlynApplication::initialise (const juce::String&)
         loadStateFile (juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]));
 
     autosave = std::make_unique<StateAutosave> (*mainWindow->pluginHolder, *settings);
+    muteFollower = std::make_unique<InputMuteFollower> (*mainWindow->pluginHolder);
 }
 
 void TorlynApplication::shutdown()
 {
+    muteFollower = nullptr;
     autosave = nullptr;
     // The window and the holder note their last settings as they go.
     mainWindow = nullptr;
@@ -56,6 +61,9 @@ void TorlynApplication::shutdown()
         settings->writeIfNeeded();
     settings = nullptr;
     quitSignals = nullptr;
+    // No window is left to draw through it.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
 }
 
 void TorlynApplication::systemRequestedQuit()

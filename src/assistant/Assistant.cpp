@@ -9,6 +9,8 @@ namespace
 {
 constexpr int tickMs = 50;
 constexpr float audioGateLufs = -50.0f;
+constexpr const char* mutedInputMessage
+    = "Waiting for audio... the input is muted: untick \"Mute audio input\" in Options > Audio/MIDI Settings.";
 
 // Each stage ends on a count of ticks: progress is a float sum and would end some stages a tick late.
 constexpr int captureTicks = 200;   // 10 s
@@ -82,7 +84,7 @@ void XeloMasterProcessor::timerCallback()
     const auto& heard = assistantState == 3 ? outputMeter : inputMeter;
     if (! (heard.momentary.load() > audioGateLufs))
     {
-        assistantMessage = "Waiting for audio... start playback.";
+        assistantMessage = inputMuted.load() ? mutedInputMessage : "Waiting for audio... start playback.";
         return;
     }
 

@@ -49,6 +49,8 @@ void XeloMasterEditor::chooseReference()
     juce::PopupMenu menu;
     menu.addItem (loadAnother, "Load another track...");
     menu.addItem (removeTrack, "Remove the reference track");
+    // Drawn as the combo boxes' menus are, whatever the host's own look.
+    menu.setLookAndFeel (&lookAndFeel);
     // The menu can outlive the window: its answer then goes nowhere.
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&referenceButton),
                         [editor = juce::Component::SafePointer<XeloMasterEditor> (this)] (int result) {

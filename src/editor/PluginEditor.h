@@ -76,10 +76,14 @@ public:
     // The assistant's report as the "Why?" alert shows it.
     juce::String reportText() const;
 
+    // What the background draws that depends on the size alone; paint() keeps it as an image.
+    void paintFixedBackground (juce::Graphics& g);
+
     XeloMasterProcessor& processor;
     theme::LookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 700 };
     int lastAssistantState = 0;
+    juce::String shownAssistantMessage; // the assistant's message last put on the status line
     juce::ComboBox presetBox;
     juce::ComboBox targetBox;
     juce::TextButton listenButton { "Listen" };
@@ -135,8 +139,10 @@ private:
     void moveSelectedModule (int direction);
     void showReport();
     bool assistantBusy() const;
+    // Puts the assistant's message on the status line.
+    void showAssistantMessage();
     void keepKeyboardFocus();
-    void paintFixedBackground (juce::Graphics& g);
+    void fitStatusLine();
 
     // Undo and redo arrive only while the keys are in the editor; the shell shows the window
     // after building it, so the timer is the first to see it on screen.

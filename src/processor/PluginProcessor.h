@@ -68,6 +68,8 @@ public:
 
     // The parameter update: the only way parameter values reach the modules.
     void updateDspParameters();
+    // The vintage compressor's settings as the parameters hold them now (any thread).
+    VintageComp::Settings vintageCompSettings() const noexcept;
 
     // Module order and chain runner.
     void setModuleOrder (const ModuleOrder& order);
@@ -210,6 +212,9 @@ public:
     int assistantTarget = 0;
     float assistantProgress = 0.0f;
     juce::String assistantMessage { "Play the loudest section of your track, then press Listen." };
+    // Set by a standalone shell that silences the input device before the processor hears it,
+    // so that the assistant can say why it hears nothing; a host never sets it.
+    std::atomic<bool> inputMuted { false };
     float assistantSourceLufs = -100.0f;
     bool hasReferenceCurve = false;
     int assistantPass = 0;
