@@ -1,6 +1,7 @@
 #include "../tests/FakeAudio.h"
 #include "editor/PluginEditor.h"
 #include "editor/ThemeLookAndFeel.h"
+#include "pages/CompCurve.h"
 #include "pages/EqPanel.h"
 #include "pages/LowEndPanel.h"
 #include "processor/PluginProcessor.h"
@@ -180,6 +181,20 @@ void pageTick (benchmark::State& state)
         session.refreshAndPaint();
     }
 }
+// The vintage compressor's curve measured anew, as after a change of a setting: what the
+// message thread spends once per change (the slowest: Vari-Mu with the longest attack).
+void compCurve (benchmark::State& state, int model, float attackMs)
+{
+    xelo::VintageComp::Settings settings;
+    settings.model = model;
+    settings.attackMs = attackMs;
+    xelo::CompCurve curve;
+    for (auto _ : state)
+    {
+        settings.thresholdDb = settings.thresholdDb == -18.0f ? -18.1f : -18.0f;
+        benchmark::DoNotOptimize (curve.update (settings, 48000.0));
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -204,6 +219,9 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("editor/tick_and_frame/imager", tickAndFrame, xelo::module::imager)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("page/equaliser_refresh_and_paint", pageTick<xelo::EqPanel>)->Unit (benchmark::kMillisecond);
     benchmark::RegisterBenchmark ("page/low_end_refresh_and_paint", pageTick<xelo::LowEndPanel>)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("page/vintage_curve/glue", compCurve, 0, 10.0f)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("page/vintage_curve/vari_mu", compCurve, 2, 10.0f)->Unit (benchmark::kMillisecond);
+    benchmark::RegisterBenchmark ("page/vintage_curve/vari_mu_slowest_attack", compCurve, 2, 100.0f)->Unit (benchmark::kMillisecond);
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

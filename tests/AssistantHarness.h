@@ -30,18 +30,19 @@ inline Stereo shapedNoise (const bands::Levels& levels, double rate, int seed, i
     juce::Random random (seed);
     Stereo out { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
 
-    // Bin k belongs to the band whose edges (a sixth of an octave either side) hold it.
+    // Bin k belongs to the band whose edges (a sixth of an octave either side) hold it. A third
+    // of an octave beyond the outer bands goes on as they do, as music does, so that the
+    // analyser's window spreads as much into them as out of them.
     std::vector<int> bandOfBin ((size_t) n / 2, -1);
     int binsInBand[bands::bandCount] {};
     for (int k = 1; k < n / 2; ++k)
     {
         const double f = k * rate / n;
         const int band = (int) std::floor (3.0 * std::log2 (f / 1000.0) + 16.5);
+        if (band >= -1 && band <= bands::bandCount)
+            bandOfBin[(size_t) k] = juce::jlimit (0, bands::bandCount - 1, band);
         if (band >= 0 && band < bands::bandCount)
-        {
-            bandOfBin[(size_t) k] = band;
             ++binsInBand[band];
-        }
     }
 
     for (auto* channel : { &out.left, &out.right })
@@ -81,9 +82,11 @@ inline bands::Levels levelsForOctaves (const bands::OctaveLevels& octaves)
 
 struct AssistantHarness
 {
-    static constexpr double rate = 48000.0;
-    static constexpr int block = 480;
-    static constexpr int tickSamples = 2400; // 50 ms
+    static constexpr double defaultRate = 48000.0;
+
+    const double rate;
+    const int block;       // 10 ms
+    const int tickSamples; // 50 ms
 
     XeloMasterProcessor processor;
     Stereo material;
@@ -91,7 +94,11 @@ struct AssistantHarness
     Stereo recorded;
     bool recording = false;
 
-    AssistantHarness() { processor.prepareToPlay (rate, block); }
+    explicit AssistantHarness (double deviceRate = defaultRate)
+        : rate (deviceRate), block ((int) std::lround (deviceRate / 100.0)), tickSamples ((int) std::lround (deviceRate / 20.0))
+    {
+        processor.prepareToPlay (rate, block);
+    }
 
     // Plays the material in a loop (or silence without any) for n samples.
     void play (int n)

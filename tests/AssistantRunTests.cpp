@@ -43,17 +43,19 @@ test::Stereo trackFor (const float (&curve)[bands::octaveCount], const float (&o
     bands::OctaveLevels octaves {};
     for (int j = 0; j < bands::octaveCount; ++j)
         octaves[(size_t) j] = curve[j] + offsets[j];
-    auto track = test::shapedNoise (test::levelsForOctaves (octaves), AssistantHarness::rate, seed);
-    scaleTo (track, sourceLufs, AssistantHarness::rate);
+    // Eleven seconds before it repeats, so that the eight of listening hear more than the chance
+    // of the few noise bins a narrow low band holds.
+    auto track = test::shapedNoise (test::levelsForOctaves (octaves), AssistantHarness::defaultRate, seed, 19);
+    scaleTo (track, sourceLufs, AssistantHarness::defaultRate);
     return track;
 }
 
 test::Stereo kickLoop()
 {
     // Eight beats at 128 BPM, looped.
-    const int beat = (int) std::lround (AssistantHarness::rate * 60.0 / 128.0);
-    auto loop = test::kickAndBass (8 * beat, AssistantHarness::rate, 0.5f);
-    scaleTo (loop, sourceLufs, AssistantHarness::rate);
+    const int beat = (int) std::lround (AssistantHarness::defaultRate * 60.0 / 128.0);
+    auto loop = test::kickAndBass (8 * beat, AssistantHarness::defaultRate, 0.5f);
+    scaleTo (loop, sourceLufs, AssistantHarness::defaultRate);
     return loop;
 }
 
@@ -87,7 +89,7 @@ double loudnessAfterwards (AssistantHarness& harness)
     harness.recording = true;
     harness.play (10 * 48000);
     harness.recording = false;
-    return referenceLoudness (harness.recorded.left, harness.recorded.right, AssistantHarness::rate);
+    return referenceLoudness (harness.recorded.left, harness.recorded.right, AssistantHarness::defaultRate);
 }
 
 struct Run
@@ -167,7 +169,7 @@ TEST (CaptureRun, StoresTheReferenceAndListeningMatchesIt)
     AssistantHarness harness;
     const float none[bands::octaveCount] {};
     harness.material = trackFor (melodic.curve, none, 7);
-    scaleTo (harness.material, -10.5, AssistantHarness::rate);
+    scaleTo (harness.material, -10.5, AssistantHarness::defaultRate);
     harness.play (48000);
 
     auto& processor = harness.processor;

@@ -47,7 +47,7 @@ TEST (BalanceVerdict, WithinThreeDecibelsIsInRange)
     {
         const auto verdict = xelo::balanceVerdict (c.deviation);
         EXPECT_EQ (verdict.text, c.text) << c.deviation;
-        EXPECT_EQ (verdict.colour, c.inRange ? xelo::theme::good.darker (0.2f) : xelo::theme::hot) << c.deviation;
+        EXPECT_EQ (verdict.colour, xelo::theme::onLight (c.inRange ? xelo::theme::good : xelo::theme::hot)) << c.deviation;
     }
 }
 
@@ -162,12 +162,15 @@ TEST_F (BalancePageTest, DotsAreGreenInTheBandRedOutsideAndClampedToTheTop)
     const float W = (float) w - 20.0f, H = (float) h - 16.0f;
     const float S = std::min (0.32f * W, 250.0f);
     const juce::Rectangle<float> plot (10.0f, 8.0f, W - S - 10.0f, H);
-    auto yFor = [&] (float d) { return plot.getBottom() - (d + 15.0f) * H / 30.0f; };
+    // Levels span the plot between its caption row and its row of frequency labels.
+    const float top = plot.getY() + xelo::TonalBalanceDisplay::captionRow;
+    const float bottom = plot.getBottom() - xelo::TonalBalanceDisplay::labelRow;
+    auto yFor = [&] (float d) { return bottom - (d + 15.0f) * (bottom - top) / 30.0f; };
     auto dotCentre = [&] (int octave, float d) {
         return juce::Point<int> ((int) std::lround (xelo::axis::xForFrequency (xelo::octaveCentres[octave], plot)), (int) std::lround (yFor (d)));
     };
 
-    const auto hot = dotCentre (8, 15.0f); // +20 dB sits on the top edge
+    const auto hot = dotCentre (8, 15.0f); // +20 dB sits on the top of the range
     EXPECT_TRUE (coloursMatch (canvas.at (hot.x + 2, hot.y + 2), xelo::theme::hot, 8));
     const auto fine = dotCentre (2, deviation[2]);
     EXPECT_TRUE (coloursMatch (canvas.at (fine.x + 2, fine.y + 2), xelo::theme::good, 8));

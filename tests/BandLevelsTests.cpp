@@ -25,7 +25,7 @@ OctaveLevels analysedCurve (const std::vector<float>& mono, double rate)
 {
     Analyzer analyzer;
     for (size_t start = 0; start + frameSize <= mono.size(); start += frameSize / 2)
-        analyzer.add (mono.data() + start, rate);
+        analyzer.add (mono.data() + start, frameSize, rate);
     return referenceCurve (octaveLevels (bandLevels (analyzer)));
 }
 } // namespace

@@ -17,6 +17,15 @@ protected:
 
     // What every test leaves must be torn down like the shell does it: editor first.
     void TearDown() override { editor.reset(); }
+
+    // A finished run with a report: the timer's next slow tick shows "Why?".
+    void finishRun()
+    {
+        processor.assistantState = 5;
+        processor.assistantReport = { "Low end: left alone." };
+        for (int i = 0; i < xelo::XeloMasterEditor::slowTickInterval; ++i)
+            static_cast<juce::Timer&> (*editor).timerCallback();
+    }
 };
 
 TEST_F (EditorLayoutTest, EveryNamedComponentAtTheDefaultMinimumAndMaximumSizes)
@@ -35,7 +44,8 @@ TEST_F (EditorLayoutTest, EveryNamedComponentAtTheDefaultMinimumAndMaximumSizes)
         { "targetBox", of (e.targetBox), { 480, 22, 250, 28 }, { 480, 22, 250, 28 }, { 480, 22, 250, 28 } },
         { "listenButton", of (e.listenButton), { 738, 22, 76, 28 }, { 738, 22, 76, 28 }, { 738, 22, 76, 28 } },
         { "captureButton", of (e.captureButton), { 820, 22, 100, 28 }, { 820, 22, 100, 28 }, { 820, 22, 100, 28 } },
-        { "statusLabel", of (e.statusLabel), { 934, 8, 298, 36 }, { 934, 8, 238, 36 }, { 934, 8, 898, 36 } },
+        // Up to the right end while "Why?" is hidden; its room is given back below.
+        { "statusLabel", of (e.statusLabel), { 934, 8, 356, 36 }, { 934, 8, 296, 36 }, { 934, 8, 956, 36 } },
         { "whyButton", of (e.whyButton), { 1238, 14, 52, 24 }, { 1178, 14, 52, 24 }, { 1838, 14, 52, 24 } },
         { "progressBar", of (e.progressBar), { 934, 44, 352, 8 }, { 934, 44, 292, 8 }, { 934, 44, 952, 8 } },
         { "upButton", of (e.upButton), { 124, 73, 34, 20 }, { 124, 73, 34, 20 }, { 124, 73, 34, 20 } },
@@ -75,6 +85,7 @@ TEST_F (EditorLayoutTest, EveryNamedComponentAtTheDefaultMinimumAndMaximumSizes)
         Rect Case::*expected;
         Rect page;
     };
+    const auto statusWithWhy = [] (int w) { return Rect (934, 8, w - 1002, 36); };
     for (const auto size : { Size { 1300, 800, &Case::at1300x800, { 230, 102, 860, 688 } },
                              Size { 1240, 760, &Case::at1240x760, { 230, 102, 800, 648 } },
                              Size { 1900, 1200, &Case::at1900x1200, { 230, 102, 1460, 1088 } } })
@@ -85,6 +96,15 @@ TEST_F (EditorLayoutTest, EveryNamedComponentAtTheDefaultMinimumAndMaximumSizes)
             EXPECT_EQ (c.bounds(), c.*size.expected) << c.name << " at " << where;
         for (const auto& page : e.pages)
             EXPECT_EQ (page->getBounds(), size.page) << where;
+
+        // Once "Why?" shows, the status line ends 6 px before it.
+        finishRun();
+        EXPECT_TRUE (e.whyButton.isVisible());
+        EXPECT_EQ (e.statusLabel.getBounds(), statusWithWhy (size.w)) << where;
+        processor.assistantState = 0;
+        for (int i = 0; i < xelo::XeloMasterEditor::slowTickInterval; ++i)
+            static_cast<juce::Timer&> (e).timerCallback();
+        EXPECT_FALSE (e.whyButton.isVisible());
 
         // The movable rows in the processor's order, at every size.
         for (int slot = 0; slot < 10; ++slot)
@@ -99,6 +119,7 @@ TEST_F (EditorLayoutTest, EveryNamedComponentAtTheDefaultMinimumAndMaximumSizes)
 TEST_F (EditorLayoutTest, NothingOverlapsFromTheSmallestToTheLargestWindow)
 {
     auto& e = *editor;
+    finishRun();
     for (const auto size : { juce::Point<int> (1240, 760), juce::Point<int> (1300, 800), juce::Point<int> (1900, 1200) })
     {
         e.setSize (size.x, size.y);
@@ -107,7 +128,6 @@ TEST_F (EditorLayoutTest, NothingOverlapsFromTheSmallestToTheLargestWindow)
             if (child->isVisible() && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr
                 && dynamic_cast<juce::TooltipWindow*> (child) == nullptr)
                 shown.push_back (child);
-        shown.push_back (&e.whyButton);
 
         for (size_t a = 0; a < shown.size(); ++a)
             for (size_t b = a + 1; b < shown.size(); ++b)

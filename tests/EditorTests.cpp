@@ -38,6 +38,15 @@ protected:
 
     xelo::BalancePanel& balancePage() { return *editor->balancePanel; }
 
+    // The chain buttons and "Tonal Balance" that are drawn lit.
+    int litPageButtons() const
+    {
+        int n = editor->balanceButton.getToggleState() ? 1 : 0;
+        for (const auto& button : editor->chainButtons)
+            n += button.getToggleState() ? 1 : 0;
+        return n;
+    }
+
     int visiblePages() const
     {
         int n = 0;
@@ -366,31 +375,65 @@ TEST_F (EditorTest, AssistantStatesSetCaptionsAndWhatCanBePressed)
     }
 }
 
-TEST_F (EditorTest, StatusLineShowsTheRunAndItsLastMessageOnce)
+TEST_F (EditorTest, StatusLineShowsEveryNewAssistantMessageInEveryState)
 {
-    auto& status = editor->statusLabel;
-    const auto description = status.getText();
+    auto& e = *editor;
+    auto& status = e.statusLabel;
+    const int rows = (int) xelo::getTechnoProfiles().size();
+    auto chooseTarget = [&] (int id) {
+        e.targetBox.setSelectedId (id, juce::dontSendNotification);
+        e.targetBox.onChange();
+    };
 
-    // Idle: the timer never touches the line.
-    processor.assistantMessage = "idle message";
+    // The first message, over the target's description.
     tick();
-    EXPECT_EQ (status.getText(), description);
+    EXPECT_EQ (status.getText(), "Play the loudest section of your track, then press Listen.");
 
-    processor.assistantState = 2;
-    processor.assistantMessage = "Listening...";
+    // Start, then waiting while no audio comes in: the processor's own ticks.
+    chooseTarget (2);
+    e.listenButton.onClick();
+    EXPECT_EQ (status.getText(), "Listening to your track... keep playback running.");
+    processor.timerCallback();
     tick();
-    EXPECT_EQ (status.getText(), "Listening...");
+    EXPECT_EQ (status.getText(), "Waiting for audio... start playback.");
 
+    // The input muted by the shell: the waiting message says where to unmute it.
+    processor.inputMuted.store (true);
+    processor.timerCallback();
+    tick();
+    EXPECT_TRUE (status.getText().startsWith ("Waiting for audio... the input is muted")) << status.getText();
+    processor.inputMuted.store (false);
+
+    // Cancel, from the button and from elsewhere (the Match page's buttons call the processor).
+    e.listenButton.onClick();
+    EXPECT_EQ (processor.assistantState, 0);
+    EXPECT_EQ (status.getText(), "Assistant cancelled.");
+    processor.startTrackLearning();
+    tick();
+    EXPECT_EQ (status.getText(), "Learning your track... keep its loudest part playing.");
+    processor.cancelAssistant();
+    tick();
+    EXPECT_EQ (status.getText(), "Assistant cancelled.");
+
+    // The refusal, and again after a target's description replaced it, word for word.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        chooseTarget (rows + 1);
+        e.listenButton.onClick();
+        tick();
+        EXPECT_TRUE (status.getText().startsWith ("No reference captured yet: ")) << attempt;
+        EXPECT_EQ (processor.assistantState, 0);
+    }
+
+    // Done: the last message shows once, and a target's description chosen afterwards stays.
     processor.assistantState = 5;
     processor.assistantMessage = "Done: -9.0 LUFS.";
     tick();
     EXPECT_EQ (status.getText(), "Done: -9.0 LUFS.");
-
-    // Another target afterwards: its description stays.
-    editor->targetBox.setSelectedId (4, juce::dontSendNotification);
-    editor->targetBox.onChange();
+    chooseTarget (4);
     tick (5);
     EXPECT_EQ (status.getText(), processor.getTargetDescription (3));
+    processor.stopTimer();
 }
 
 TEST_F (EditorTest, ARunFinishedBeforeTheWindowOpenedShowsItsMessage)
@@ -633,17 +676,22 @@ TEST_F (EditorTest, TonalBalanceButtonSwitchesBetweenTheTwoPages)
     EXPECT_EQ (visiblePages(), 1);
     EXPECT_TRUE (e.pages[xelo::XeloMasterEditor::balancePage]->isVisible());
     EXPECT_TRUE (e.balanceButton.getToggleState());
+    EXPECT_EQ (litPageButtons(), 1);
 
     e.balanceButton.onClick();
     EXPECT_FALSE (e.balanceShown);
     EXPECT_TRUE (e.pages[xelo::module::imager]->isVisible());
     EXPECT_FALSE (e.balanceButton.getToggleState());
+    EXPECT_TRUE (e.chainButtons[xelo::module::imager].getToggleState());
+    EXPECT_EQ (litPageButtons(), 1);
 
     // A chain button leaves the balance page too.
     e.balanceButton.onClick();
     e.chainButtons[xelo::module::tape].onClick();
     EXPECT_FALSE (e.balanceShown);
     EXPECT_EQ (visiblePages(), 1);
+    EXPECT_TRUE (e.chainButtons[xelo::module::tape].getToggleState());
+    EXPECT_EQ (litPageButtons(), 1);
 }
 
 TEST_F (EditorTest, MonitoringLevelMatchAndMeterResetReachTheProcessor)
@@ -719,6 +767,60 @@ TEST_F (EditorTest, ChosenReferenceLoadsOrLeavesTheStatusAsItWas)
     EXPECT_FALSE (e.monitorButtons[2].isEnabled());
 
     folder.deleteRecursively();
+}
+
+TEST_F (EditorTest, TheCapturedReferenceRowNamesTheLoudnessOfTheReferenceLoadedLast)
+{
+    auto& e = *editor;
+    const auto folder = juce::File::createTempFile ("refs");
+    folder.createDirectory();
+    const int rows = (int) xelo::getTechnoProfiles().size();
+
+    // With the reference row chosen and with a profile chosen: the row is renamed, the choice stays.
+    for (const int chosen : { rows + 1, 4 })
+    {
+        SCOPED_TRACE (chosen);
+        ASSERT_TRUE (e.loadChosenReference (writeWav (folder.getChildFile ("Loud.wav"), 0.5f, 3.0)).isEmpty());
+        tick();
+        const float first = processor.referenceLufs;
+        e.targetBox.setSelectedId (chosen, juce::dontSendNotification);
+
+        ASSERT_TRUE (e.loadChosenReference (writeWav (folder.getChildFile ("Quiet.wav"), 0.15f, 3.0)).isEmpty());
+        ASSERT_GT (first - processor.referenceLufs, 5.0f);
+        tick();
+        const auto name = "Captured reference  " + juce::String (processor.referenceLufs, 1) + " LUFS";
+        EXPECT_EQ (e.targetBox.getItemText (rows), name);
+        EXPECT_EQ (e.targetBox.getSelectedId(), chosen);
+        EXPECT_EQ (e.targetBox.getText(), chosen == rows + 1 ? name : processor.getTargetName (3));
+    }
+    folder.deleteRecursively();
+}
+
+TEST_F (EditorTest, TheChooserOpensWhereTheLastReferenceCameFrom)
+{
+    auto& e = *editor;
+    EXPECT_EQ (e.appSettings, nullptr); // no standalone app around the editor here
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+
+    juce::PropertySet settings;
+    e.appSettings = &settings;
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+    const auto folder = juce::File::createTempFile ("refs");
+    folder.createDirectory();
+
+    // Only a loaded reference moves it.
+    EXPECT_TRUE (e.loadChosenReference (folder.getChildFile ("missing.wav")).isNotEmpty());
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+    EXPECT_TRUE (e.loadChosenReference (writeWav (folder.getChildFile ("Club Master.wav"), 0.5f, 3.0)).isEmpty());
+    EXPECT_EQ (e.referenceFolder(), folder);
+    EXPECT_EQ (settings.getValue ("lastReferenceFolder"), folder.getFullPathName());
+
+    // A setting that is not a full path, or a folder that has gone, opens nowhere in particular.
+    settings.setValue ("lastReferenceFolder", "Music/references");
+    EXPECT_EQ (e.referenceFolder(), juce::File());
+    folder.deleteRecursively();
+    settings.setValue ("lastReferenceFolder", folder.getFullPathName());
+    EXPECT_EQ (e.referenceFolder(), juce::File());
 }
 
 // --- the background

@@ -46,6 +46,7 @@ public:
         for (int band = 0; band < 3; ++band)
         {
             feed.dynamicsReduction[band].raise (4.0f * level);
+            feed.dynamicsDetectorPeak[band].raise (0.5f * level);
             feed.transientsActivity[band].raiseMagnitude (band == 1 ? -5.0f * level : 5.0f * level);
         }
         feed.clipperOverCeiling.raise (2.0f * level);

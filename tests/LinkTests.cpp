@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -429,6 +431,23 @@ TEST_F (LinkTest, AFolderInPlaceOfTheFileStaysAFolder)
     EXPECT_TRUE (file.isDirectory());
     link.reset();
     EXPECT_TRUE (file.isDirectory());
+}
+
+TEST_F (LinkTest, AFifoInPlaceOfTheFileIsNeitherWaitedOnNorReplaced)
+{
+    // Opening it for reading would wait for a writer that never comes, at every exchange and in
+    // the destructor.
+    file.getParentDirectory().createDirectory();
+    ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    auto link = makeLink();
+    EXPECT_TRUE (link->update (false));
+    EXPECT_TRUE (link->members.empty());
+    link.reset();
+
+    struct stat info {};
+    ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    file.deleteFile();
 }
 
 TEST_F (LinkTest, TwoProcessesSeeEachOtherAndAQuitLeavesAtOnce)

@@ -1,17 +1,19 @@
 #include "PaintSupport.h"
 #include "ProcessorTestSupport.h"
+#include "TextRecorder.h"
 #include "editor/PluginEditor.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/ClipperPanel.h"
+#include "pages/CompCurve.h"
 #include "pages/MaximizerPanel.h"
 #include "pages/TapePanel.h"
 #include "pages/VintagePanel.h"
 #include "processor/PluginProcessor.h"
+#include "processor/dsp/GainComputer.h"
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <memory>
 
 // The pages of the limiter, the clipper, the vintage compressor and the tape: their histories
@@ -21,54 +23,22 @@ namespace
 using Rect = juce::Rectangle<int>;
 namespace m = xelo::module;
 
-// Records the characters that a painting draws, in order and without white space, so that a
-// test can ask whether a text was drawn in full: a missing text or one cut short with an
-// ellipsis does not match. Glyphs are turned back into characters through their typeface.
-class TextRecorder : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit TextRecorder (const juce::Image& image) : LowLevelGraphicsSoftwareRenderer (image) {}
-
-    void drawGlyph (int glyph, const juce::AffineTransform& t) override
-    {
-        drawn += characterOf (getFont(), glyph);
-        LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, t);
-    }
-
-    juce::String drawn;
-
-private:
-    static juce::juce_wchar characterOf (const juce::Font& font, int glyph)
-    {
-        static std::map<juce::String, std::map<int, juce::juce_wchar>> tables;
-        auto typeface = font.getTypefacePtr();
-        auto& table = tables[typeface->getName() + "/" + typeface->getStyle()];
-        if (table.empty())
-        {
-            for (juce::juce_wchar c = 33; c < 127; ++c)
-            {
-                juce::Array<int> glyphs;
-                juce::Array<float> offsets;
-                typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-                if (! glyphs.isEmpty())
-                    table.emplace (glyphs[0], c);
-            }
-        }
-        const auto found = table.find (glyph);
-        return found != table.end() ? found->second : (juce::juce_wchar) '?';
-    }
-};
-
+// The characters a painting draws, in order and without white space, so that a test can ask
+// whether a text was drawn in full: a missing text or one cut short with an ellipsis does not
+// match.
 juce::String drawnText (juce::Component& component)
 {
     juce::Image image (juce::Image::ARGB, std::max (component.getWidth(), 1), std::max (component.getHeight(), 1), true,
                        juce::SoftwareImageType());
-    TextRecorder recorder (image);
+    xelo::test::TextRecorder recorder (image);
     {
         juce::Graphics g (recorder);
         component.paintEntireComponent (g, false);
     }
-    return recorder.drawn;
+    juce::String drawn;
+    for (const auto& text : recorder.finish())
+        drawn << text.text;
+    return drawn.removeCharacters (" ");
 }
 
 ::testing::AssertionResult drew (const juce::String& drawn, const juce::String& text)
@@ -207,40 +177,27 @@ TEST (LoudnessCurves, ClipperKneeHardAtZeroSoftnessAndFromATenthOfTheCeilingAtFu
             << in;
 }
 
-TEST (LoudnessCurves, CompressorSlopeAndKneePerModel)
+// Opto is feed-forward and its RMS detector reads a sine's peak: on steady tones the measured
+// curve is the gain computer's static law with its 12 dB knee.
+TEST (LoudnessCurves, MeasuredOptoCurveIsTheGainComputersLaw)
 {
     struct Case
     {
-        int model;
-        float threshold, ratio, in, out;
+        float threshold, ratio;
     };
-    const Case cases[] {
-        // Far above the knee the slope is 1 - 1/ratio: 1/6 at 1.2:1, 0.9 at 10:1.
-        { 0, -30.0f, 1.2f, -10.0f, -13.3333f },
-        { 0, -30.0f, 10.0f, -10.0f, -28.0f },
-        // A 4:1 Glue knee is 6 dB wide: untouched 3 dB below the threshold, on the line 3 dB above.
-        { 0, -20.0f, 4.0f, -23.0f, -23.0f },
-        { 0, -20.0f, 4.0f, -20.0f, -20.5625f },
-        { 0, -20.0f, 4.0f, -17.0f, -19.25f },
-        // Opto 12 dB: already bending 3 dB below the threshold.
-        { 1, -20.0f, 4.0f, -26.0f, -26.0f },
-        { 1, -20.0f, 4.0f, -23.0f, -23.2813f },
-        { 1, -20.0f, 4.0f, -20.0f, -21.125f },
-        // Vari-Mu, and any other model, 24 dB.
-        { 2, -20.0f, 4.0f, -32.0f, -32.0f },
-        { 2, -20.0f, 4.0f, -20.0f, -22.25f },
-        { 2, -20.0f, 4.0f, -8.0f, -17.0f },
-        { 7, -20.0f, 4.0f, -20.0f, -22.25f },
-        // With the threshold at 0 dB only the knee's lower half is on the plot.
-        { 0, 0.0f, 4.0f, -3.0f, -3.0f },
-        { 0, 0.0f, 4.0f, 0.0f, -0.5625f },
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR (xelo::CompDisplay::outputLevelDb (c.in, c.threshold, c.ratio, c.model), c.out, 1.0e-3f)
-            << "model " << c.model << ", ratio " << c.ratio << ", " << c.in << " dB in";
-    EXPECT_EQ (xelo::CompDisplay::kneeDb (0), 6.0f);
-    EXPECT_EQ (xelo::CompDisplay::kneeDb (1), 12.0f);
-    EXPECT_EQ (xelo::CompDisplay::kneeDb (2), 24.0f);
+    for (const auto c : { Case { -30.0f, 1.2f }, Case { -30.0f, 10.0f }, Case { -20.0f, 4.0f }, Case { 0.0f, 4.0f } })
+    {
+        xelo::VintageComp::Settings settings;
+        settings.model = xelo::VintageComp::opto;
+        settings.thresholdDb = c.threshold;
+        settings.ratio = c.ratio;
+        xelo::CompCurve curve;
+        EXPECT_TRUE (curve.update (settings, 44100.0));
+        EXPECT_FALSE (curve.update (settings, 44100.0)); // nothing changed: not measured again
+        for (float in = -48.0f; in <= 0.0f; in += 3.0f)
+            EXPECT_NEAR (curve.outputDb (in), in - xelo::softKneeReductionDb (in, c.threshold, c.ratio, 12.0f), 0.1f)
+                << "threshold " << c.threshold << ", ratio " << c.ratio << ", " << in << " dB in";
+    }
 }
 
 TEST (LoudnessCurves, TapeUnityAtLowLevelAndRolledOffAtTheTop)
@@ -256,35 +213,42 @@ TEST (LoudnessCurves, TapeUnityAtLowLevelAndRolledOffAtTheTop)
         { 0.0f, 0.0f, -0.178f, 0.002f },
         { 6.0f, 0.0f, 5.319f, 0.002f },
         // Full drive keeps the low-level slope and rounds much earlier.
-        { -24.0f, 100.0f, -24.131f, 0.002f },
-        { 0.0f, 100.0f, -5.604f, 0.002f },
-        { 6.0f, 100.0f, -4.967f, 0.002f },
+        { -24.0f, 100.0f, -24.0f, 0.05f },
+        { 0.0f, 100.0f, -4.6f, 0.1f },
+        { 6.0f, 100.0f, -3.9f, 0.1f },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (xelo::TapeDisplay::saturatedLevelDb (c.in, c.drive), c.out, c.tolerance) << c.in << " dB at drive " << c.drive;
+        EXPECT_NEAR (xelo::TapeDisplay::saturatedLevelDb (c.in, c.drive, 100.0f), c.out, c.tolerance) << c.in << " dB at drive " << c.drive;
+
+    // Mix 0 is the dry sample whatever the drive.
+    for (const float in : { -24.0f, 0.0f, 6.0f })
+        EXPECT_NEAR (xelo::TapeDisplay::saturatedLevelDb (in, 100.0f, 0.0f), in, 1.0e-4f) << in;
 }
 
 TEST (LoudnessCurves, TapeToneBumpAndRollOffPerSpeed)
 {
-    using xelo::TapeDisplay;
-    // A full bump adds 3 dB at the head's frequency; in the middle the tone is flat.
-    EXPECT_NEAR (TapeDisplay::toneDb (42.0, 0, 100.0f, 44100.0), 3.0, 0.02);
-    EXPECT_NEAR (TapeDisplay::toneDb (62.0, 1, 100.0f, 44100.0), 3.0, 0.02);
-    EXPECT_NEAR (TapeDisplay::toneDb (105.0, 2, 100.0f, 44100.0), 3.0, 0.02);
-    EXPECT_NEAR (TapeDisplay::toneDb (1000.0, 1, 0.0f, 44100.0), 0.0, 0.02);
+    using xelo::Tape;
+    // A full bump adds 3 dB at the head's frequency (less the DC blocker's few hundredths); in the
+    // middle the tone is flat, and the high softening's two shelves cancel.
+    EXPECT_NEAR (Tape::toneDb (42.0, 0, 100.0f, 0.0f, 100.0f, 44100.0), 3.0, 0.1);
+    EXPECT_NEAR (Tape::toneDb (62.0, 1, 100.0f, 0.0f, 100.0f, 44100.0), 3.0, 0.1);
+    EXPECT_NEAR (Tape::toneDb (105.0, 2, 100.0f, 0.0f, 100.0f, 44100.0), 3.0, 0.1);
+    EXPECT_NEAR (Tape::toneDb (1000.0, 1, 0.0f, 100.0f, 100.0f, 44100.0), 0.0, 0.02);
 
     // A second-order low-pass of Q 0.6 lies 20 log10 (0.6) below unity at its corner: 12.5, 19
     // and 27 kHz, the last limited to 0.49 of twice the rate when that lies lower.
     const double atCorner = 20.0 * std::log10 (0.6);
-    EXPECT_NEAR (TapeDisplay::toneDb (12500.0, 0, 0.0f, 44100.0), atCorner, 0.01);
-    EXPECT_NEAR (TapeDisplay::toneDb (19000.0, 1, 0.0f, 44100.0), atCorner, 0.01);
-    EXPECT_NEAR (TapeDisplay::toneDb (27000.0, 2, 0.0f, 44100.0), atCorner, 0.01);
-    EXPECT_NEAR (TapeDisplay::toneDb (0.49 * 44100.0, 2, 0.0f, 22050.0), atCorner, 0.01);
+    EXPECT_NEAR (Tape::toneDb (12500.0, 0, 0.0f, 0.0f, 100.0f, 44100.0), atCorner, 0.01);
+    EXPECT_NEAR (Tape::toneDb (19000.0, 1, 0.0f, 0.0f, 100.0f, 44100.0), atCorner, 0.01);
+    EXPECT_NEAR (Tape::toneDb (27000.0, 2, 0.0f, 0.0f, 100.0f, 44100.0), atCorner, 0.01);
+    EXPECT_NEAR (Tape::toneDb (0.49 * 44100.0, 2, 0.0f, 0.0f, 100.0f, 22050.0), atCorner, 0.01);
 
-    // A speed outside the table is its nearest end; no rate draws flat instead of NaN.
-    EXPECT_EQ (TapeDisplay::toneDb (5000.0, 7, 50.0f, 44100.0), TapeDisplay::toneDb (5000.0, 2, 50.0f, 44100.0));
-    EXPECT_EQ (TapeDisplay::toneDb (5000.0, -1, 50.0f, 44100.0), TapeDisplay::toneDb (5000.0, 0, 50.0f, 44100.0));
-    EXPECT_EQ (TapeDisplay::toneDb (5000.0, 1, 50.0f, 0.0), 0.0);
+    // Mix 0 is the dry path; a speed outside the table is its nearest end; no rate draws flat
+    // instead of NaN.
+    EXPECT_NEAR (Tape::toneDb (62.0, 1, 100.0f, 40.0f, 0.0f, 44100.0), 0.0, 1.0e-9);
+    EXPECT_EQ (Tape::toneDb (5000.0, 7, 50.0f, 40.0f, 100.0f, 44100.0), Tape::toneDb (5000.0, 2, 50.0f, 40.0f, 100.0f, 44100.0));
+    EXPECT_EQ (Tape::toneDb (5000.0, -1, 50.0f, 40.0f, 100.0f, 44100.0), Tape::toneDb (5000.0, 0, 50.0f, 40.0f, 100.0f, 44100.0));
+    EXPECT_EQ (Tape::toneDb (5000.0, 1, 50.0f, 40.0f, 100.0f, 0.0), 0.0);
 }
 
 // --- readouts

@@ -385,23 +385,65 @@ TEST (Meters, EdgeCases)
               EXPECT_LT (meter.truePeak.load(), 1.0f);
               EXPECT_GT (meter.truePeak.load(), 0.5f);
           } },
-        { "analyser bins at 44.1 and 96 kHz",
+        { "analyser reads a tone at the same level in its band at every rate",
           [] {
-              struct Bins
-              {
-                  double fs;
-                  int band, lo, hi;
+              // The narrow low bands too, where a bin is wider than the band.
+              auto readings = [] (double hz, double fs, int count) {
+                  std::vector<float> frame ((size_t) count);
+                  for (int i = 0; i < count; ++i)
+                      frame[(size_t) i] = (float) (0.5 * std::sin (2.0 * pi * hz * i / fs + 0.3));
+                  xelo::bands::Analyzer analyzer;
+                  analyzer.add (frame.data(), count, fs);
+                  std::vector<double> levels;
+                  for (int band = 0; band < xelo::bands::bandCount; ++band)
+                      levels.push_back (analyzer.levelDb (band));
+                  return levels;
               };
-              for (const auto b : { Bins { 44100.0, 0, 5, 5 }, Bins { 44100.0, 29, 3337, 4095 }, Bins { 96000.0, 1, 3, 3 },
-                                    Bins { 96000.0, 2, 3, 3 }, Bins { 44100.0, 16, 166, 208 } })
+              for (const int band : { 0, 1, 2, 5, 16, 26 })
               {
-                  int lo = -1, hi = -1;
-                  xelo::bands::Analyzer::binRange (b.band, b.fs, lo, hi);
-                  EXPECT_EQ (lo, b.lo) << b.fs << " band " << b.band;
-                  EXPECT_EQ (hi, b.hi) << b.fs << " band " << b.band;
+                  const double hz = xelo::bands::centreFrequency (band);
+                  const auto at48 = readings (hz, 48000.0, xelo::bands::frameSize);
+                  EXPECT_GT (at48[(size_t) band], at48[(size_t) band + (band < 2 ? 2 : -2)] + 25.0) << band;
+                  for (const double fs : { 8000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
+                  {
+                      if (hz > 0.4 * fs)
+                          continue;
+                      const int count = xelo::bands::frameLength (fs);
+                      EXPECT_NEAR (readings (hz, fs, count)[(size_t) band], at48[(size_t) band], 0.2) << band << " at " << fs;
+                  }
+                  // A frame cut short by a ring that holds less reads a tone in a band wider than
+                  // its resolution at the same level.
+                  if (band >= 16)
+                  {
+                      EXPECT_NEAR (readings (hz, 192000.0, 16384)[(size_t) band], at48[(size_t) band], 0.1) << band;
+                  }
               }
+              EXPECT_EQ (xelo::bands::frameLength (48000.0), 8192);
+              EXPECT_EQ (xelo::bands::frameLength (44100.0), 7526);
+              EXPECT_EQ (xelo::bands::frameLength (96000.0), 16384);
               EXPECT_NEAR (xelo::bands::centreFrequency (0), 24.80f, 0.01f);
               EXPECT_NEAR (xelo::bands::centreFrequency (29), 20158.7f, 0.5f);
+          } },
+        { "analyser shares a tone on a band edge between the two bands",
+          [] {
+              for (const double fs : { 44100.0, 48000.0, 96000.0 })
+                  for (const int band : { 12, 20, 26 })
+                  {
+                      const int count = xelo::bands::frameLength (fs);
+                      std::vector<float> frame ((size_t) count);
+                      auto energy = [&] (double hz, int b) {
+                          for (int i = 0; i < count; ++i)
+                              frame[(size_t) i] = (float) (0.5 * std::sin (2.0 * pi * hz * i / fs));
+                          xelo::bands::Analyzer analyzer;
+                          analyzer.add (frame.data(), count, fs);
+                          return analyzer.bandEnergy[b];
+                      };
+                      const double edge = xelo::bands::edgeFrequency (band + 1);
+                      const double whole = energy (xelo::bands::centreFrequency (band), band);
+                      const double below = energy (edge, band), above = energy (edge, band + 1);
+                      EXPECT_NEAR (10.0 * std::log10 ((below + above) / whole), 0.0, 0.1) << band << " at " << fs;
+                      EXPECT_NEAR (10.0 * std::log10 (below / whole), -3.0, 0.5) << band << " at " << fs;
+                  }
           } },
         { "analyser sums frames and reads -200 dB empty",
           [] {
@@ -412,13 +454,17 @@ TEST (Meters, EdgeCases)
               std::vector<float> frame (xelo::bands::frameSize);
               for (int i = 0; i < xelo::bands::frameSize; ++i)
                   frame[(size_t) i] = (float) (0.5 * std::sin (2.0 * pi * 1000.0 * i / 48000.0));
-              analyzer.add (frame.data(), 48000.0);
+              analyzer.add (frame.data(), xelo::bands::frameSize, 48000.0);
               const double once = analyzer.levelDb (16);
-              analyzer.add (frame.data(), 48000.0);
+              analyzer.add (frame.data(), xelo::bands::frameSize, 48000.0);
               EXPECT_EQ (analyzer.frames, 2);
               EXPECT_NEAR (analyzer.levelDb (16), once, 1.0e-9);
               EXPECT_GT (once, analyzer.levelDb (13) + 40.0);
               EXPECT_GT (once, analyzer.levelDb (19) + 40.0);
+              // The scale of an unpadded 8192-point transform, which stored levels were measured
+              // on: its size times the window's energy (3 x 8191 / 8) times the sine's power,
+              // halved for the positive frequencies.
+              EXPECT_NEAR (once, 10.0 * std::log10 (8192.0 * (3.0 * 8191.0 / 8.0) * (0.5 * 0.5 / 2.0) / 2.0), 0.05);
 
               analyzer.clear();
               EXPECT_EQ (analyzer.frames, 0);

@@ -54,8 +54,8 @@ TEST (Processor, StartsWithTheDocumentedState)
     EXPECT_FALSE (processor.hasReferenceCurve);
     EXPECT_EQ (processor.assistantState, 0);
     EXPECT_EQ (processor.assistantMessage, "Play the loudest section of your track, then press Listen.");
-    EXPECT_EQ (processor.analysisLeft.size(), 8192u);
-    EXPECT_EQ (processor.analysisRight.size(), 8192u);
+    EXPECT_EQ (processor.analysisLeft.size(), (size_t) xelo::ScopeBuffer::size);
+    EXPECT_EQ (processor.analysisRight.size(), (size_t) xelo::ScopeBuffer::size);
     EXPECT_EQ (processor.assistantAnalyzer.frames, 0);
     EXPECT_EQ (processor.assistantAnalyzer.bandEnergy[0], 0.0);
     EXPECT_TRUE (processor.dryRing.left.empty());

@@ -220,4 +220,8 @@ TEST (FFmpegAudioFormat, AnMp3CutShortReadsItsAudioThenSilence)
     const int tail = 22050;
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (audio.getMagnitude (ch, audio.getNumSamples() - tail, tail), 0.0f) << ch;
+
+    // Having read past the end of its data, the reader says where that was.
+    EXPECT_NEAR ((double) reader->lengthInSamples, fixtureFrames / 2.0, fixtureFrames / 8.0);
+    EXPECT_GT (audio.getMagnitude (0, (int) reader->lengthInSamples - 1152, 1152), 0.0f);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <complex>
 
@@ -13,6 +15,13 @@ namespace xelo::test
 // the sound its first half second).
 inline constexpr double fixtureRate = 44100.0;
 inline constexpr int fixtureFrames = 88200;
+
+// The three results of a reference that does not load. The first names every format this build
+// reads, all of them on Linux too.
+inline const juce::String unreadable = "That file could not be read. WAV, AIFF, FLAC, Ogg, MP3 and M4A files can be loaded; "
+                                       "this one may be damaged or in another format.";
+inline const juce::String tooShort = "That file is shorter than a second.";
+inline const juce::String silent = "That file is silent.";
 
 inline float fixtureSample (int channel, int frame)
 {
@@ -39,5 +48,36 @@ inline double toneAmplitude (const float* samples, int start, int count, double 
         weights += w;
     }
     return 2.0 * std::abs (sum) / weights;
+}
+
+// A folder of its own for the files a test writes.
+struct Folder
+{
+    Folder() { folder.createDirectory(); }
+    ~Folder() { folder.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
+
+    // Under the test's own HOME: ctest runs many test processes at once, and two of them picking
+    // the same free name in the shared temporary folder would delete each other's files.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("torlyn-reference", "", false);
+};
+
+// Writes audio made by `sample` (channel, frame) with one of the framework's writers.
+template <typename Sample>
+juce::File writeAudio (const juce::File& file, juce::AudioFormat& format, double rate, int channels, int frames, int bits,
+                       Sample&& sample)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, sample (ch, i));
+
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        new juce::FileOutputStream (file), rate, (unsigned int) channels, bits, {}, format.getQualityOptions().isEmpty() ? 0 : 5));
+    EXPECT_NE (writer, nullptr) << file.getFullPathName();
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    return file;
 }
 }

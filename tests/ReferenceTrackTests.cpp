@@ -15,42 +15,6 @@ using namespace xelo::test;
 
 namespace
 {
-const juce::String unreadable =
-    "That file could not be read. WAV, AIFF and FLAC always work; MP3 and M4A work on Mac and Windows.";
-const juce::String tooShort = "That file is shorter than a second.";
-const juce::String silent = "That file is silent.";
-
-// A folder of its own for the files a test writes.
-struct Folder
-{
-    Folder() { folder.createDirectory(); }
-    ~Folder() { folder.deleteRecursively(); }
-    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
-
-    // Under the test's own HOME: ctest runs many test processes at once, and two of them picking
-    // the same free name in the shared temporary folder would delete each other's files.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("torlyn-reference", "", false);
-};
-
-// Writes audio made by `sample` (channel, frame) with one of the framework's writers.
-template <typename Sample>
-juce::File writeAudio (const juce::File& file, juce::AudioFormat& format, double rate, int channels, int frames, int bits,
-                       Sample&& sample)
-{
-    juce::AudioBuffer<float> audio (channels, frames);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < frames; ++i)
-            audio.setSample (ch, i, sample (ch, i));
-
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
-        new juce::FileOutputStream (file), rate, (unsigned int) channels, bits, {}, format.getQualityOptions().isEmpty() ? 0 : 5));
-    EXPECT_NE (writer, nullptr) << file.getFullPathName();
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, frames);
-    return file;
-}
-
 juce::File writeWav (const juce::File& file, double rate, int frames, float amplitude = 0.5f, int channels = 2)
 {
     juce::WavAudioFormat wav;
@@ -59,8 +23,10 @@ juce::File writeWav (const juce::File& file, double rate, int frames, float ampl
     });
 }
 
-// A 16-bit stereo WAV whose header says what a test needs, whatever the data after it holds.
-juce::File writeCraftedWav (const juce::File& file, bool rf64, std::uint32_t rate, juce::int64 claimedFrames, int actualFrames)
+// A 16-bit stereo WAV whose header says what a test needs, whatever the data after it holds;
+// with `sparse`, the file is then made as long as its header says, without taking the room.
+juce::File writeCraftedWav (const juce::File& file, bool rf64, std::uint32_t rate, juce::int64 claimedFrames, int actualFrames,
+                            bool sparse = false)
 {
     juce::FileOutputStream out (file);
     out.truncate();
@@ -90,6 +56,11 @@ juce::File writeCraftedWav (const juce::File& file, bool rf64, std::uint32_t rat
     for (int i = 0; i < actualFrames; ++i)
         for (int ch = 0; ch < 2; ++ch)
             out.writeShort ((short) (16000.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 44100.0)));
+    out.flush();
+    if (sparse)
+    {
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), (off_t) (out.getPosition() + (claimedFrames - actualFrames) * 4)), 0);
+    }
     return file;
 }
 
@@ -296,6 +267,40 @@ TEST (ReferenceLoading, EveryFormatLoadsMeasuresAndPlaysAtTheDeviceRate)
         }
 }
 
+TEST (ReferenceLoading, EveryPcmLayoutReadsAsTheFrameworksOwnReaderReadsIt)
+{
+    // WAV and AIFF reach the framework's readers behind a header of the loader's own: the audio
+    // must come out sample for sample as the framework reads the file as written.
+    Folder folder;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat* formats[] = { &wav, &aiff };
+    for (auto* format : formats)
+        for (const int bits : format->getPossibleBitDepths())
+            for (const int channels : { 1, 2, 6 })
+            {
+                const auto name = format->getFormatName() + " " + juce::String (bits) + " bit, " + juce::String (channels) + " channels";
+                SCOPED_TRACE (name);
+                const auto file = writeAudio (folder / (juce::String (bits) + "-" + juce::String (channels) + format->getFileExtensions()[0]).toRawUTF8(),
+                                              *format, 44100.0, channels, 52000, bits,
+                                              [] (int ch, int i) { return fixtureSample (ch % 2, i) * (ch < 2 ? 1.0f : 0.3f); });
+
+                XeloMasterProcessor processor;
+                processor.prepareToPlay (44100.0, 512);
+                ASSERT_EQ (processor.loadReferenceFile (file), "");
+
+                std::unique_ptr<juce::AudioFormatReader> direct (format->createReaderFor (file.createInputStream().release(), true));
+                ASSERT_NE (direct, nullptr);
+                juce::AudioBuffer<float> expected (2, (int) direct->lengthInSamples);
+                ASSERT_TRUE (direct->read (&expected, 0, expected.getNumSamples(), 0, true, true));
+                const auto& got = processor.referenceAudio;
+                ASSERT_EQ (got.getNumSamples(), expected.getNumSamples());
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < got.getNumSamples(); ++i)
+                        ASSERT_EQ (got.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
+            }
+}
+
 TEST (ReferenceLoading, AFailureNamesItsCauseAndLeavesThePreviousReference)
 {
     Folder folder;
@@ -322,11 +327,10 @@ TEST (ReferenceLoading, AFailureNamesItsCauseAndLeavesThePreviousReference)
         { "a WAV named .txt", writeWav (folder / "tone.txt", 44100.0, 88200), unreadable },
         { "the first bytes of an MP3",
           (folder / "cut.mp3").replaceWithData (mp3.getData(), 40) ? folder / "cut.mp3" : juce::File(), unreadable },
-        { "an MP3 cut in half", // the framework's reader reports the frames its header promised
-          (folder / "half.mp3").replaceWithData (mp3.getData(), mp3.getSize() / 2) ? folder / "half.mp3" : juce::File(),
-          unreadable },
+        { "the first quarter of an MP3", // its header still claims the whole two seconds
+          (folder / "quarter.mp3").replaceWithData (mp3.getData(), mp3.getSize() / 4) ? folder / "quarter.mp3" : juce::File(),
+          tooShort },
         { "a rate over 768 kHz", writeCraftedWav (folder / "fast.wav", false, 1000000, 2000000, 2000000), unreadable },
-        { "a negative length", writeCraftedWav (folder / "negative.wav", true, 44100, -88200, 88200), unreadable },
         { "one frame short of a second", writeWav (folder / "short.wav", 44100.0, 44099), tooShort },
         { "a rate below 8 kHz", writeWav (folder / "slow.wav", 7999.0, 2 * 7999), tooShort },
         { "a second at 8 kHz", writeWav (folder / "8k.wav", 8000.0, 8000), silent }, // fewer than 8192 frames
@@ -368,7 +372,8 @@ TEST (ReferenceLoading, TheEdgesOfTheLimitsLoad)
     } cases[] = {
         { "exactly a second", writeWav (folder / "second.wav", 44100.0, 44100), 44100 },
         { "768 kHz", writeCraftedWav (folder / "768k.wav", false, 768000, 768000, 768000), 768000 },
-        { "a header claiming more than the data", writeCraftedWav (folder / "long.wav", false, 44100, 441000, 88200), 441000 },
+        { "a header claiming more than the data", writeCraftedWav (folder / "long.wav", false, 44100, 441000, 88200), 88200 },
+        { "a negative length: the data runs to the end", writeCraftedWav (folder / "negative.wav", true, 44100, -88200, 88200), 88200 },
     };
     for (const auto& c : cases)
     {
@@ -470,9 +475,9 @@ bool refusedWithLittleMemory (const juce::File& file)
 
 TEST (ReferenceLoading, MemoryThatIsNotThereIsAFileThatCannotBeRead)
 {
-    // Ten minutes at 768 kHz claimed by a small file: 3.7 GB of audio.
+    // Ten minutes at 768 kHz, 3.7 GB of audio, in a sparse file that takes no room.
     Folder folder;
-    const auto file = writeCraftedWav (folder / "huge.wav", false, 768000, 600 * 768000, 1000);
+    const auto file = writeCraftedWav (folder / "huge.wav", false, 768000, 600 * 768000, 1000, true);
     EXPECT_EXIT (std::_Exit (refusedWithLittleMemory (file) ? 0 : 1), ::testing::ExitedWithCode (0), "");
 }
 

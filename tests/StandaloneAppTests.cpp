@@ -1,5 +1,7 @@
+#include "app/InputMuteFollower.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFile.h"
+#include "app/StateFile.h"
 #include "app/StateAutosave.h"
 #include "params/ParameterIds.h"
 #include "processor/PluginProcessor.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -80,6 +84,84 @@ TEST (SettingsFile, WritesTheFrameworksLayout)
     ASSERT_NE (setupRead, nullptr);
     EXPECT_EQ (setupRead->getStringAttribute ("deviceType"), "JACK");
     file.deleteFile();
+}
+
+TEST (SettingsFile, TemporariesLeftByACutWriteAreRemovedWhenOpened)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("leftovers");
+    folder.createDirectory();
+    const auto settings = folder.getChildFile ("Torlyn Mastering.settings");
+    const char* const leftovers[] = { "Torlyn Mastering_temp1a2b3c4d.settings", "Torlyn Mastering_temp5.settings",
+                                      "Torlyn Mastering_tempffffffff2.settings" };
+    const char* const others[] = { "Torlyn Mastering.settings", "Torlyn Mastering_temp.settings", "Torlyn Mastering_temporary.settings",
+                                   "Torlyn Mastering_temp1a2b.txt", "Other_temp1a2b.settings" };
+    for (const char* name : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<PROPERTIES/>"));
+    for (const char* name : others)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("<PROPERTIES/>"));
+
+    {
+        xelo::SettingsFile opened (settings);
+    }
+    for (const char* name : leftovers)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    for (const char* name : others)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+    folder.deleteRecursively();
+}
+
+TEST (StateFile, OnlyARegularFileHoldingAStateLoads)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("state-files");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    auto child = [&] (const char* name) { return folder.getChildFile (name); };
+
+    juce::MemoryBlock saved;
+    {
+        xelo::XeloMasterProcessor source;
+        auto* gain = source.parameters.getParameter (xelo::id::outputGain);
+        gain->setValueNotifyingHost (gain->convertTo0to1 (-4.0f));
+        source.getStateInformation (saved);
+    }
+    ASSERT_TRUE (child ("good.state").replaceWithData (saved.getData(), saved.getSize()));
+    ASSERT_EQ (mkfifo (child ("pipe.state").getFullPathName().toRawUTF8(), 0600), 0);
+    child ("folder.state").createDirectory();
+    ASSERT_TRUE (child ("empty.state").create());
+    juce::MemoryBlock noise (4096);
+    juce::Random (3).fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (child ("noise.state").replaceWithData (noise.getData(), noise.getSize()));
+    ASSERT_TRUE (child ("sound.state").replaceWithText ("RIFF....WAVEfmt "));
+    // A state followed by more than a state block can hold: sparse, so it takes no room.
+    ASSERT_TRUE (child ("huge.state").replaceWithData (saved.getData(), saved.getSize()));
+    ASSERT_EQ (truncate (child ("huge.state").getFullPathName().toRawUTF8(), (off_t) 3 << 30), 0);
+
+    const juce::String cannotRead = "Couldn't read from the specified file!", notAState = "That file is not a saved state of this app.";
+    const struct
+    {
+        const char* name;
+        juce::File file;
+        juce::String message;
+    } cases[] = {
+        { "a FIFO", child ("pipe.state"), cannotRead }, // opening it for reading would wait for a writer
+        { "an endless device", juce::File ("/dev/zero"), cannotRead },
+        { "a folder", child ("folder.state"), cannotRead },
+        { "a missing file", child ("missing.state"), cannotRead },
+        { "a file larger than a state block", child ("huge.state"), cannotRead },
+        { "an empty file", child ("empty.state"), notAState },
+        { "random bytes", child ("noise.state"), notAState },
+        { "the start of a WAV", child ("sound.state"), notAState },
+        { "a saved state", child ("good.state"), {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        xelo::XeloMasterProcessor processor;
+        EXPECT_EQ (xelo::loadStateFile (processor, c.file), c.message);
+        auto* gain = processor.parameters.getParameter (xelo::id::outputGain);
+        EXPECT_NEAR (gain->convertFrom0to1 (gain->getValue()), c.message.isEmpty() ? -4.0f : 0.0f, 1.0e-3f);
+    }
+    folder.deleteRecursively();
 }
 
 // The framework's holder with our processor, its settings in a file of the test's HOME as the
@@ -260,5 +342,38 @@ TEST_F (Autosave, AWriteCutShortLeavesTheLastFileWholeAndIsTriedAgain)
     EXPECT_FALSE (autosave->poll (written + interval + 1));
     EXPECT_TRUE (autosave->poll (written + 2 * interval));
     EXPECT_EQ (stateOnDisk(), liveState());
+}
+
+// The holder's "Mute audio input" reaches the assistant, whose waiting message then says where
+// to unmute; a processor that a reset builds anew learns it too.
+TEST_F (Autosave, TheAssistantLearnsWhetherTheInputIsMuted)
+{
+    xelo::InputMuteFollower follower (*holder);
+    auto waitingMessage = [this] {
+        processor().startListening (0);
+        processor().timerCallback(); // the input is silent: the gate holds
+        const auto message = processor().assistantMessage;
+        processor().cancelAssistant();
+        return message;
+    };
+
+    holder->getMuteInputValue().setValue (true);
+    follower.poll();
+    EXPECT_TRUE (processor().inputMuted.load());
+    const auto muted = waitingMessage();
+    EXPECT_TRUE (muted.contains ("input is muted")) << muted;
+    EXPECT_TRUE (muted.contains ("\"Mute audio input\" in Options > Audio/MIDI Settings")) << muted;
+
+    holder->stopPlaying();
+    holder->deletePlugin();
+    holder->createPlugin();
+    holder->startPlaying();
+    follower.poll();
+    EXPECT_TRUE (processor().inputMuted.load());
+
+    holder->getMuteInputValue().setValue (false);
+    follower.poll();
+    EXPECT_FALSE (processor().inputMuted.load());
+    EXPECT_EQ (waitingMessage(), "Waiting for audio... start playback.");
 }
 } // namespace

@@ -41,6 +41,22 @@ bool replaceWhole (const juce::File& target, const void* data, size_t size)
 SettingsFile::SettingsFile (const juce::File& location)
     : juce::PropertiesFile (location, writtenByUsOnly())
 {
+    removeLeftoverTemporaries (location);
+}
+
+void SettingsFile::removeLeftoverTemporaries (const juce::File& location)
+{
+    // The framework's temporary beside a file: its name, "_temp", a random int in hex, its extension.
+    const auto stem = location.getFileNameWithoutExtension() + "_temp";
+    const auto extension = location.getFileExtension();
+    for (const auto& sibling : location.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*" + extension))
+    {
+        const auto name = sibling.getFileNameWithoutExtension();
+        const auto hex = name.fromFirstOccurrenceOf (stem, false, false);
+        if (name.startsWith (stem) && sibling.getFileExtension() == extension && hex.length() >= 1 && hex.length() <= 16
+            && hex.containsOnly ("0123456789abcdef"))
+            sibling.deleteFile();
+    }
 }
 
 bool SettingsFile::writeIfNeeded()

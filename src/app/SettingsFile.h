@@ -17,6 +17,10 @@ public:
     // file stays, and the changes stay pending for the next call.
     bool writeIfNeeded();
 
+    // A write cut short by a kill leaves its temporary beside the file for good: the ones
+    // found when the settings are opened are removed.
+    static void removeLeftoverTemporaries (const juce::File& location);
+
     JUCE_DECLARE_NON_COPYABLE (SettingsFile)
 };
 } // namespace xelo

@@ -1,5 +1,8 @@
 #include "app/TorlynApplication.h"
 
+#include "app/StateFile.h"
+#include "app/TorlynWindow.h"
+
 namespace xelo
 {
 namespace
@@ -28,12 +31,15 @@ void TorlynApplication::initialise (const juce::String&)
     // First of all: from here on a signal waits for the message loop instead of killing the app.
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
 
+    lookAndFeel = std::make_unique<theme::LookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
     settings = std::make_unique<SettingsFile> (settingsLocation (getApplicationName()));
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+    mainWindow = std::make_unique<TorlynWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get(),
-        false);
+        [this] (const juce::File& file) { loadStateFile (file); });
     mainWindow->setVisible (true);
 
     // A state file named on the command line opens as if chosen in the Options menu.
@@ -42,10 +48,12 @@ void TorlynApplication::initialise (const juce::String&)
         loadStateFile (juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]));
 
     autosave = std::make_unique<StateAutosave> (*mainWindow->pluginHolder, *settings);
+    muteFollower = std::make_unique<InputMuteFollower> (*mainWindow->pluginHolder);
 }
 
 void TorlynApplication::shutdown()
 {
+    muteFollower = nullptr;
     autosave = nullptr;
     // The window and the holder note their last settings as they go.
     mainWindow = nullptr;
@@ -53,6 +61,9 @@ void TorlynApplication::shutdown()
         settings->writeIfNeeded();
     settings = nullptr;
     quitSignals = nullptr;
+    // No window is left to draw through it.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
 }
 
 void TorlynApplication::systemRequestedQuit()
@@ -76,16 +87,18 @@ void TorlynApplication::systemRequestedQuit()
 
 void TorlynApplication::loadStateFile (const juce::File& file)
 {
-    auto& holder = *mainWindow->pluginHolder;
-    settings->setValue ("lastStateFile", file.getFullPathName());
+    auto* processor = dynamic_cast<XeloMasterProcessor*> (mainWindow->pluginHolder->processor.get());
+    if (processor == nullptr)
+        return;
 
-    juce::MemoryBlock data;
-    if (file.loadFileAsData (data))
-        holder.processor->setStateInformation (data.getData(), (int) data.getSize());
-    else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                TRANS ("Error whilst loading"),
-                                                TRANS ("Couldn't read from the specified file!"));
+    const auto problem = xelo::loadStateFile (*processor, file);
+    if (problem.isNotEmpty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"), problem);
+        return;
+    }
+    // Remembered only once it loaded: the next chooser opens where a real state is.
+    settings->setValue ("lastStateFile", file.getFullPathName());
 }
 } // namespace xelo
 

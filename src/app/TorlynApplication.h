@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/InputMuteFollower.h"
 #include "app/QuitSignals.h"
 #include "app/SettingsFile.h"
 #include "app/StateAutosave.h"
+#include "editor/ThemeLookAndFeel.h"
 
 #include <memory>
 
@@ -28,9 +30,13 @@ private:
     // Does what the Options menu's "Load a saved state..." does with the chosen file.
     void loadStateFile (const juce::File& file);
 
+    // The product's look for every window of the app: its menus, alerts, the file chooser and
+    // the audio settings, as well as the editor.
+    std::unique_ptr<theme::LookAndFeel> lookAndFeel;
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<StateAutosave> autosave;
+    std::unique_ptr<InputMuteFollower> muteFollower;
 };
 } // namespace xelo

@@ -9,6 +9,8 @@ namespace
 {
 constexpr int tickMs = 50;
 constexpr float audioGateLufs = -50.0f;
+constexpr const char* mutedInputMessage
+    = "Waiting for audio... the input is muted: untick \"Mute audio input\" in Options > Audio/MIDI Settings.";
 
 // Each stage ends on a count of ticks: progress is a float sum and would end some stages a tick late.
 constexpr int captureTicks = 200;   // 10 s
@@ -82,7 +84,7 @@ void XeloMasterProcessor::timerCallback()
     const auto& heard = assistantState == 3 ? outputMeter : inputMeter;
     if (! (heard.momentary.load() > audioGateLufs))
     {
-        assistantMessage = "Waiting for audio... start playback.";
+        assistantMessage = inputMuted.load() ? mutedInputMessage : "Waiting for audio... start playback.";
         return;
     }
 
@@ -126,17 +128,13 @@ void XeloMasterProcessor::timerCallback()
 
 void XeloMasterProcessor::addAnalysisFrame()
 {
-    // The ring is read while the audio thread writes it: a torn frame is accepted.
-    inputScope.copyLatest (analysisLeft.data(), analysisRight.data(), bands::frameSize);
-    for (int i = 0; i < bands::frameSize; ++i)
-        analysisLeft[(size_t) i] = (analysisLeft[(size_t) i] + analysisRight[(size_t) i]) * 0.5f;
-    assistantAnalyzer.add (analysisLeft.data(), currentSampleRate.load());
+    assistantAnalyzer.addNewest (inputScope, currentSampleRate.load(), analysisLeft.data(), analysisRight.data());
 }
 
 void XeloMasterProcessor::finishReferenceCapture()
 {
     stopTimer();
-    storeReferenceAnalysis (assistantAnalyzer, inputMeter.integrated.load());
+    storeReferenceAnalysis (bands::bandLevels (assistantAnalyzer), inputMeter.integrated.load());
     assistantTarget = (int) getTechnoProfiles().size();
     assistantProgress = 1.0f;
     assistantState = 5;

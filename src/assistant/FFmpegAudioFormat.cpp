@@ -7,24 +7,26 @@ extern "C"
 #include <libavutil/avutil.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 namespace xelo
 {
 namespace
 {
-const char* const ffmpegFormatName = "M4A and MP3 (FFmpeg)";
+const char* const ffmpegFormatName = "M4A, MP3, FLAC and Ogg Vorbis (FFmpeg)";
 constexpr int ioBufferBytes = 64 * 1024;
 
-// The demuxers of the two containers this format stands for.
-const char* const allowedDemuxers = "mov,mp3";
+// The demuxers of the containers this format stands for.
+const char* const allowedDemuxers = "mov,mp3,flac,ogg";
 // Their audio decoders. Probing the streams opens a decoder for every stream of the file, a
 // video or subtitle track included, unless the list stops it.
-const char* const allowedDecoders = "aac,aac_fixed,alac,mp3float,mp3";
+const char* const allowedDecoders = "aac,aac_fixed,alac,mp3float,mp3,flac,vorbis";
 
 bool isAllowedCodec (AVCodecID id)
 {
-    return id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_ALAC || id == AV_CODEC_ID_MP3;
+    return id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_ALAC || id == AV_CODEC_ID_MP3 || id == AV_CODEC_ID_FLAC
+        || id == AV_CODEC_ID_VORBIS;
 }
 
 int readFromStream (void* opaque, uint8_t* buffer, int bytes)
@@ -68,7 +70,7 @@ public:
 
     ~FFmpegReader() override { close(); }
 
-    // False when the stream is not an M4A or MP3 that can be decoded.
+    // False when the stream is not a file of the four kinds that can be decoded.
     bool open()
     {
         packet = av_packet_alloc();
@@ -182,7 +184,10 @@ public:
             done += n;
         }
 
-        // A stream that ends before the length its container claims reads as silence to the end.
+        // A stream that ends before the length its container claims reads as silence to the end,
+        // and its length becomes where its data ended: a caller reading on learns of it.
+        if (done < numSamples)
+            lengthInSamples = std::min (lengthInSamples, startSampleInFile + done);
         for (int ch = 0; ch < numDestChannels && done < numSamples; ++ch)
             if (destSamples[ch] != nullptr)
                 std::memset (reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer + done, 0,
@@ -224,6 +229,7 @@ private:
         {
             if (decodedUsed == decodedFrames && ! decodeNextFrame())
             {
+                lengthInSamples = std::min (lengthInSamples, position);
                 position = target;
                 return true;
             }
@@ -338,7 +344,7 @@ private:
 };
 } // namespace
 
-FFmpegAudioFormat::FFmpegAudioFormat() : juce::AudioFormat (ffmpegFormatName, ".m4a .mp3")
+FFmpegAudioFormat::FFmpegAudioFormat() : juce::AudioFormat (ffmpegFormatName, ".m4a .mp3 .flac .ogg")
 {
     av_log_set_level (AV_LOG_QUIET);
 }

@@ -4,9 +4,10 @@
 
 namespace xelo
 {
-// Reads M4A (AAC or Apple Lossless) and MP3 through FFmpeg's libraries, for the files the
-// framework's own formats cannot read. Only those containers and codecs are accepted, the
-// demuxer never opens anything but the stream it is given, and nothing is run.
+// Reads M4A (AAC or Apple Lossless), MP3, FLAC and Ogg Vorbis through FFmpeg's libraries.
+// Only those containers and codecs are accepted, the demuxer never opens anything but the
+// stream it is given, and nothing is run. The length a container claims is where reading
+// starts from: when the data ends before it, lengthInSamples becomes where it ended.
 class FFmpegAudioFormat : public juce::AudioFormat
 {
 public:

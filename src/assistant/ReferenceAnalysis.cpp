@@ -3,9 +3,8 @@
 
 namespace xelo
 {
-void XeloMasterProcessor::storeReferenceAnalysis (const bands::Analyzer& analyzer, float integratedLufs)
+void XeloMasterProcessor::storeReferenceAnalysis (const bands::Levels& levels, float integratedLufs)
 {
-    const auto levels = bands::bandLevels (analyzer);
     const auto curve = bands::referenceCurve (bands::octaveLevels (levels));
 
     std::copy (curve.begin(), curve.end(), std::begin (referenceCurve));

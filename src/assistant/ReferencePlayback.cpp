@@ -1,27 +1,23 @@
+#include "assistant/AudioAllocation.h"
 #include "processor/PluginProcessor.h"
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <limits>
-#include <new>
+#include <memory>
+#include <type_traits>
 
 namespace xelo
 {
-bool XeloMasterProcessor::tryAllocateStereo (juce::AudioBuffer<float>& buffer, int frames)
+namespace
 {
-    // The framework's buffer throws when the heap refuses, and is left pointing at freed
-    // memory: it becomes an empty one, which takes no memory, and nothing leaves here.
-    try
-    {
-        buffer.setSize (2, frames);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        buffer = juce::AudioBuffer<float>();
-        return false;
-    }
-}
+// Frames per call of the converter: it holds a few filter lengths of state, never a second
+// copy of the file.
+constexpr size_t resamplerPiece = 65536;
+
+using Resampler = std::unique_ptr<std::remove_pointer_t<soxr_t>, decltype (&soxr_delete)>;
+} // namespace
 
 bool XeloMasterProcessor::makePlaybackCopy (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate,
                                             juce::AudioBuffer<float>& copy)
@@ -55,17 +51,31 @@ bool XeloMasterProcessor::makePlaybackCopy (const juce::AudioBuffer<float>& audi
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE);
     const auto runtime = soxr_runtime_spec (1);
-    float* destination[2] = { copy.getWritePointer (0), copy.getWritePointer (1) };
+    soxr_error_t error = nullptr;
+    const Resampler resampler (soxr_create (fileRate, deviceRate, 2, &error, &io, &quality, &runtime), soxr_delete);
+
+    const auto wanted = (size_t) copy.getNumSamples();
     size_t consumed = 0, written = 0;
-    const soxr_error_t error = soxr_oneshot (fileRate, deviceRate, 2, source, (size_t) frames, &consumed, destination,
-                                             (size_t) copy.getNumSamples(), &written, &io, &quality, &runtime);
-    if (error != nullptr)
+    while (resampler != nullptr && error == nullptr && written < wanted)
+    {
+        // No input left: the converter's own delay line is flushed out.
+        const size_t piece = std::min (resamplerPiece, (size_t) frames - consumed);
+        const float* in[2] = { source[0] + consumed, source[1] + consumed };
+        float* out[2] = { copy.getWritePointer (0, (int) written), copy.getWritePointer (1, (int) written) };
+        size_t used = 0, made = 0;
+        error = soxr_process (resampler.get(), piece > 0 ? in : nullptr, piece, &used, out, wanted - written, &made);
+        consumed += used;
+        written += made;
+        if (used == 0 && made == 0)
+            break;
+    }
+    if (error != nullptr || resampler == nullptr)
     {
         copy = juce::AudioBuffer<float>();
         return false;
     }
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::clear (destination[ch] + written, copy.getNumSamples() - (int) written);
+    for (int ch = 0; ch < 2 && written < wanted; ++ch)
+        juce::FloatVectorOperations::clear (copy.getWritePointer (ch, (int) written), (int) (wanted - written));
     return true;
 }
 

@@ -40,12 +40,14 @@ void XeloMasterEditor::paint (juce::Graphics& g)
     const auto first = powerToggles[(size_t) shownOrder[0]]->getBounds();
     const auto last = powerToggles[module::maximizer]->getBounds();
     const int lineY = first.getY() + first.getHeight() / 2;
+    const int lineX = first.getX() + first.getWidth() / 2 - 1;
     g.setColour (theme::accent.withAlpha ((juce::uint8) 0x59));
-    g.fillRect (first.getX() + first.getWidth() / 2 - 1, lineY, 2, last.getY() + last.getHeight() / 2 - lineY);
+    g.fillRect (lineX, lineY, 2, last.getY() + last.getHeight() / 2 - lineY);
 
-    g.setColour (theme::chromeMid);
+    // The line runs on through the caption row: the caption starts clear of it.
+    g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, true));
-    drawCaption (g, "OUTPUT STAGE (ALWAYS LAST)", outputStageCaption.toFloat());
+    drawCaption (g, "OUTPUT STAGE (ALWAYS LAST)", outputStageCaption.toFloat().withLeft ((float) std::max (outputStageCaption.getX(), lineX + 6)));
     drawCaption (g, "EXPORT", exportCaption.toFloat());
 
     if (! balanceShown)
@@ -115,10 +117,10 @@ void XeloMasterEditor::paintFixedBackground (juce::Graphics& g)
     drawCaption (g, "TORLYN", juce::Rectangle<int> (tx, 10, tw, lh).toFloat());
     const int tl = juce::roundToInt (titleFont.getStringWidthFloat ("TORLYN"));
     g.setFont (theme::font (11.0f, true));
-    g.setColour (theme::accent);
+    g.setColour (theme::onLight (theme::accent));
     drawCaption (g, "MASTERING", juce::Rectangle<int> (tx + tl + 6, 12, std::max (0, tw - tl - 6), lh).toFloat());
 
-    g.setColour (theme::chromeMid);
+    g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, true));
     const auto above = [] (juce::Rectangle<int> r) { return juce::Rectangle<int> (r.getX(), r.getY() - 15, r.getWidth(), 14).toFloat(); };
     drawCaption (g, "PRESET", above (presetBox.getBounds()));
@@ -126,14 +128,14 @@ void XeloMasterEditor::paintFixedBackground (juce::Graphics& g)
 
     // Chain column.
     qv::hw::drawPocket (g, juce::Rectangle<int> (10, tb + 10, std::max (0, cw - 20), A).toFloat());
-    g.setColour (theme::chromeMid);
+    g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, true));
     drawCaption (g, "SIGNAL CHAIN", juce::Rectangle<int> (22, tb + 10, std::max (12, cw - 20) - 12, std::min (A, 30)).toFloat());
 
     // Meter column.
     qv::hw::drawPocket (g, juce::Rectangle<int> (W - rw + 10, tb + 10, std::max (0, rw - 20), A).toFloat());
 
-    g.setColour (theme::chromeMid);
+    g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, true));
     drawCaption (g, "LISTEN TO", juce::Rectangle<int> (monitorRow.getX(), monitorRow.getY(), 66, monitorRow.getHeight()).toFloat());
 }

@@ -61,7 +61,8 @@ void XeloMasterEditor::resized()
         const int whyWidth = std::min (ws, 52);
         whyButton.setBounds (x + ws - whyWidth, 8 + (areaHeight - std::min (areaHeight, 24)) / 2, whyWidth,
                              std::min (areaHeight, 24));
-        statusLabel.setBounds (x, 8, std::max (ws - 58, 0), areaHeight);
+        statusLabel.setBounds (x, 8, 0, areaHeight);
+        fitStatusLine();
     }
 
     // Chain column.
@@ -198,5 +199,12 @@ void XeloMasterEditor::layoutChain()
 
     placeRow (module::clipper);
     placeRow (module::maximizer);
+}
+
+void XeloMasterEditor::fitStatusLine()
+{
+    // "Why?" shows only after a run; until then the status line has its room too.
+    const int right = whyButton.isVisible() ? whyButton.getX() - 6 : whyButton.getRight();
+    statusLabel.setSize (std::max (right - statusLabel.getX(), 0), statusLabel.getHeight());
 }
 } // namespace xelo

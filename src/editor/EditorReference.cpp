@@ -2,6 +2,10 @@
 
 #include "processor/PluginProcessor.h"
 
+// The framework's window header leans on the modules it is compiled with.
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
 namespace xelo
 {
 namespace
@@ -11,6 +15,27 @@ enum ReferenceMenuItem
     loadAnother = 1,
     removeTrack = 2
 };
+
+// In the app's settings, not in the state block: where the user keeps reference tracks belongs
+// to this computer, not to the session.
+const char* const referenceFolderKey = "lastReferenceFolder";
+}
+
+juce::PropertySet* XeloMasterEditor::standaloneSettings()
+{
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        return holder->settings.get();
+    return nullptr;
+}
+
+juce::File XeloMasterEditor::referenceFolder() const
+{
+    if (appSettings == nullptr)
+        return {};
+    const auto path = appSettings->getValue (referenceFolderKey);
+    if (! juce::File::isAbsolutePath (path) || ! juce::File (path).isDirectory())
+        return {};
+    return juce::File (path);
 }
 
 void XeloMasterEditor::chooseReference()
@@ -24,6 +49,8 @@ void XeloMasterEditor::chooseReference()
     juce::PopupMenu menu;
     menu.addItem (loadAnother, "Load another track...");
     menu.addItem (removeTrack, "Remove the reference track");
+    // Drawn as the combo boxes' menus are, whatever the host's own look.
+    menu.setLookAndFeel (&lookAndFeel);
     // The menu can outlive the window: its answer then goes nowhere.
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&referenceButton),
                         [editor = juce::Component::SafePointer<XeloMasterEditor> (this)] (int result) {
@@ -42,7 +69,7 @@ void XeloMasterEditor::referenceMenuChosen (int result)
 
 void XeloMasterEditor::openReferenceChooser()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Choose a finished track to compare with", juce::File(),
+    chooser = std::make_unique<juce::FileChooser> ("Choose a finished track to compare with", referenceFolder(),
                                                    "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.m4a;*.ogg", true);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [editor = juce::Component::SafePointer<XeloMasterEditor> (this)] (const juce::FileChooser& done) {
@@ -65,10 +92,14 @@ juce::String XeloMasterEditor::loadChosenReference (const juce::File& file)
         return {};
 
     const auto problem = processor.loadReferenceFile (file);
-    if (problem.isEmpty())
-        statusLabel.setText ("Reference loaded: " + processor.referenceName + " (" + juce::String (processor.referenceLufs, 1)
-                                 + " LUFS). Press Reference to hear it; it is also the Match EQ's reference now.",
-                             juce::dontSendNotification);
-    return problem;
+    if (problem.isNotEmpty())
+        return problem;
+
+    statusLabel.setText ("Reference loaded: " + processor.referenceName + " (" + juce::String (processor.referenceLufs, 1)
+                             + " LUFS). Press Reference to hear it; it is also the Match EQ's reference now.",
+                         juce::dontSendNotification);
+    if (appSettings != nullptr)
+        appSettings->setValue (referenceFolderKey, file.getParentDirectory().getFullPathName());
+    return {};
 }
 } // namespace xelo

@@ -91,7 +91,12 @@ void XeloMasterEditor::slowTick()
     }
     streamingLabel.setText (streamingText, juce::dontSendNotification);
 
-    whyButton.setVisible (processor.assistantState == done && ! processor.assistantReport.isEmpty());
+    const bool why = processor.assistantState == done && ! processor.assistantReport.isEmpty();
+    if (why != whyButton.isVisible())
+    {
+        whyButton.setVisible (why);
+        fitStatusLine();
+    }
 }
 
 void XeloMasterEditor::fastTick()
@@ -149,14 +154,23 @@ void XeloMasterEditor::fastTick()
     targetBox.setEnabled (state == idle || state == done);
     if (processor.hasReferenceCurve != shownHasReference)
         refreshTargetBox();
-    // A finished run's last message shows once; afterwards the label keeps what others put there.
-    if (state != idle && statusLabel.getText() != processor.assistantMessage && (state != done || lastAssistantState != done))
-        statusLabel.setText (processor.assistantMessage, juce::dontSendNotification);
+    else if (processor.referenceLufs != shownReferenceLufs)
+        renameReferenceTarget();
+    // Each new message and each change of state shows once, in every state; in between the label
+    // keeps what others put there (a target's description, a loaded reference).
+    if (state != lastAssistantState || processor.assistantMessage != shownAssistantMessage)
+        showAssistantMessage();
     lastAssistantState = state;
 
     const int programId = processor.getCurrentProgram() + 1;
     if (presetBox.getSelectedId() != programId)
         presetBox.setSelectedId (programId, juce::dontSendNotification);
+}
+
+void XeloMasterEditor::showAssistantMessage()
+{
+    shownAssistantMessage = processor.assistantMessage;
+    statusLabel.setText (shownAssistantMessage, juce::dontSendNotification);
 }
 
 bool XeloMasterEditor::keyPressed (const juce::KeyPress& key)
@@ -191,7 +205,10 @@ void XeloMasterEditor::showBalancePage()
     }
     balanceShown = true;
     for (int k = 0; k < module::count; ++k)
+    {
         pages[(size_t) k]->setVisible (false);
+        chainButtons[(size_t) k].setToggleState (false, juce::dontSendNotification);
+    }
     pages[balancePage]->setVisible (true);
     balanceButton.setToggleState (true, juce::dontSendNotification);
     repaint();

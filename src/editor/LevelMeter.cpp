@@ -80,7 +80,7 @@ void LevelMeter::paint (juce::Graphics& g)
             g.fillRoundedRectangle ({ x, top, barWidth, barsHeight }, 2.0f);
     });
 
-    g.setColour (isHot (maxPeak) ? theme::hot : theme::text);
+    g.setColour (theme::onLight (isHot (maxPeak) ? theme::hot : theme::text));
     g.setFont (theme::font (12.0f, true));
     g.drawText (maxPeakText(), 0, h - numberHeight, w, numberHeight,
                 juce::Justification::centred, true);

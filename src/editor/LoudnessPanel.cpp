@@ -62,14 +62,14 @@ void LoudnessPanel::paint (juce::Graphics& g)
         for (size_t k = 0; k < shown.size(); ++k)
             g.drawText (shown[k].caption, rowAreas[k], juce::Justification::centredLeft, true);
 
-        g.setColour (theme::textDim.withAlpha ((juce::uint8) 0xB2));
         g.setFont (theme::font (10.0f, false));
         g.drawText ("LUFS  |  click to reset", footer, juce::Justification::centred, true);
     });
 
     for (size_t k = 0; k < shown.size(); ++k)
     {
-        g.setColour (shown[k].colour);
+        // The large reading is bold enough to read at 3:1; the others need 4.5:1.
+        g.setColour (theme::onLight (shown[k].colour, shown[k].large ? 3.0 : 4.5));
         g.setFont (theme::font (shown[k].large ? 22.0f : 14.0f, true));
         g.drawText (shown[k].value, rowAreas[k], juce::Justification::centredRight, true);
     }

@@ -88,6 +88,7 @@ void XeloMasterEditor::buildControls()
             processor.cancelAssistant();
         else
             processor.startReferenceCapture();
+        showAssistantMessage();
     };
     addChildComponent (captureButton);
     listenButton.getProperties().set ("accent", true);
@@ -95,11 +96,15 @@ void XeloMasterEditor::buildControls()
         if (assistantBusy())
         {
             processor.cancelAssistant();
-            return;
         }
-        const int id = targetBox.getSelectedId();
-        const auto profiles = (int) getTechnoProfiles().size();
-        processor.startListening (id <= 0 ? 0 : std::min (id - 1, profiles));
+        else
+        {
+            const int id = targetBox.getSelectedId();
+            const auto profiles = (int) getTechnoProfiles().size();
+            processor.startListening (id <= 0 ? 0 : std::min (id - 1, profiles));
+        }
+        // At once, so that a refusal repeated word for word shows again.
+        showAssistantMessage();
     };
     addChildComponent (listenButton);
     for (auto* c : { (juce::Component*) &presetBox, (juce::Component*) &targetBox, (juce::Component*) &captureButton,
@@ -107,6 +112,8 @@ void XeloMasterEditor::buildControls()
         c->setVisible (true);
 
     statusLabel.setFont (theme::font (12.0f, false));
+    // Three lines of the font in its 36 px: a reference's long name still fits at the smallest size.
+    statusLabel.setBorderSize ({ 0, 5, 0, 5 });
     statusLabel.setMinimumHorizontalScale (0.8f);
     statusLabel.setJustificationType (juce::Justification::centredLeft);
     statusLabel.setColour (juce::Label::textColourId, theme::textDim);
@@ -215,7 +222,7 @@ void XeloMasterEditor::buildControls()
     addAndMakeVisible (historyBar);
 
     linkLabel.setFont (theme::font (10.0f, true));
-    linkLabel.setColour (juce::Label::textColourId, theme::accent.brighter (0.2f));
+    linkLabel.setColour (juce::Label::textColourId, theme::onLight (theme::accent));
     linkLabel.setJustificationType (juce::Justification::topLeft);
     linkLabel.setMinimumHorizontalScale (0.6f);
     linkLabel.setTooltip ("Torlyn Link: the Torlyn plugins open in this project, and the key they share.");
@@ -269,6 +276,18 @@ void XeloMasterEditor::refreshTargetBox()
     targetBox.setItemEnabled (count + 1, processor.hasReferenceCurve);
     targetBox.setSelectedId (processor.assistantTarget + 1, juce::dontSendNotification);
     shownHasReference = processor.hasReferenceCurve;
+    shownReferenceLufs = processor.referenceLufs;
+}
+
+void XeloMasterEditor::renameReferenceTarget()
+{
+    const auto row = (int) getTechnoProfiles().size();
+    // Taken first: the box counts an item whose text no longer matches what it shows as none.
+    const int chosen = targetBox.getSelectedId();
+    targetBox.changeItemText (row + 1, processor.getTargetName (row));
+    // Selecting the same item again shows its new text when it is the one chosen.
+    targetBox.setSelectedId (chosen, juce::dontSendNotification);
+    shownReferenceLufs = processor.referenceLufs;
 }
 
 void XeloMasterEditor::fillStreamingBox()

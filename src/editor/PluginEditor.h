@@ -49,6 +49,9 @@ public:
 
     void layoutChain();
     void refreshTargetBox();
+    // The captured reference's row names the reference's loudness; a new loudness renames it
+    // and leaves the choice as it is.
+    void renameReferenceTarget();
 
     // "Default" first, then a heading per group, each followed by its presets; an item's id is
     // the preset's index plus 1.
@@ -62,22 +65,32 @@ public:
     void referenceMenuChosen (int result);
     void referenceFileChosen (const juce::File& file);
 
-    // Loads the chosen file; empty on success (the status line says so), else the message for
-    // the alert. No file, as from a cancelled chooser, does nothing.
+    // Loads the chosen file; empty on success (the status line says so, and the app's settings
+    // keep its folder for the chooser), else the message for the alert. No file, as from a
+    // cancelled chooser, does nothing.
     juce::String loadChosenReference (const juce::File& file);
+
+    // Where the chooser opens: the folder of the last reference loaded through it, while the
+    // app's settings name one that exists; else nowhere in particular.
+    juce::File referenceFolder() const;
 
     // The assistant's report as the "Why?" alert shows it.
     juce::String reportText() const;
+
+    // What the background draws that depends on the size alone; paint() keeps it as an image.
+    void paintFixedBackground (juce::Graphics& g);
 
     XeloMasterProcessor& processor;
     theme::LookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 700 };
     int lastAssistantState = 0;
+    juce::String shownAssistantMessage; // the assistant's message last put on the status line
     juce::ComboBox presetBox;
     juce::ComboBox targetBox;
     juce::TextButton listenButton { "Listen" };
     juce::TextButton captureButton { "Capture Ref" };
     bool shownHasReference = false;
+    float shownReferenceLufs = 0.0f;
     juce::Label statusLabel;
     qv::BrennHistoryBar historyBar;
     juce::Label linkLabel;
@@ -106,6 +119,8 @@ public:
     juce::TextButton balanceButton { "Tonal Balance" };
     ReferenceStrip referenceStrip;
     std::unique_ptr<juce::FileChooser> chooser;
+    // The standalone app's settings file; none in a host.
+    juce::PropertySet* appSettings = standaloneSettings();
     juce::Rectangle<int> monitorRow;
     Toggle ditherToggle { "Dither", theme::accent };
     ChoiceBox ditherBitsBox { {} };
@@ -117,6 +132,7 @@ public:
     Knob outputKnob { "Output", theme::accent };
 
 private:
+    static juce::PropertySet* standaloneSettings();
     void fillStreamingBox();
     void buildControls();
     void slowTick();
@@ -125,8 +141,10 @@ private:
     void moveSelectedModule (int direction);
     void showReport();
     bool assistantBusy() const;
+    // Puts the assistant's message on the status line.
+    void showAssistantMessage();
     void keepKeyboardFocus();
-    void paintFixedBackground (juce::Graphics& g);
+    void fitStatusLine();
 
     // Undo and redo arrive only while the keys are in the editor; the shell shows the window
     // after building it, so the timer is the first to see it on screen.

@@ -43,10 +43,18 @@ void ReferenceStrip::paint (juce::Graphics& g)
         }
     }
 
+    // The name over the bars, on a plate of the screen's black the size of the name; at most
+    // three fifths of the strip, so that a narrow strip still shows the track beside it.
+    const auto nameFont = theme::font (10.5f, true);
+    const float nameWidth = std::min (nameFont.getStringWidthFloat (processor.referenceName), std::max (0.6f * width - 8.0f, 0.0f));
+    if (nameWidth > 0.0f)
+    {
+        g.setColour (theme::screen.withAlpha ((juce::uint8) 0xD9));
+        g.fillRoundedRectangle (juce::Rectangle<float> (4.5f, y0 + 1.0f, nameWidth + 6.0f, std::max (height - 2.0f, 0.0f)), 3.0f);
+    }
     g.setColour (theme::screenText);
-    g.setFont (theme::font (10.5f, true));
-    g.drawText (processor.referenceName, juce::Rectangle<float> (7.5f, y0, std::max (width - 8.0f, 0.0f), height),
-                juce::Justification::centredLeft, true);
+    g.setFont (nameFont);
+    g.drawText (processor.referenceName, juce::Rectangle<float> (7.5f, y0, nameWidth + 2.0f, height), juce::Justification::centredLeft, true);
 }
 
 void ReferenceStrip::mouseDown (const juce::MouseEvent& e) { seekTo (e.position.x); }

@@ -14,7 +14,8 @@ inline const juce::Colour panel { 0xFFF9FAFB };
 inline const juce::Colour panelHi { 0xFFE3E6EA };
 inline const juce::Colour outline { 0xFFC3C8CE };
 inline const juce::Colour text { 0xFF1C1E22 };
-inline const juce::Colour textDim { 0xFF5F656D };
+// A shade darker than the kit's dim grey, so that it reads at 4.5:1 on the body's grain.
+inline const juce::Colour textDim { 0xFF545A62 };
 inline const juce::Colour textInk { 0xFF16171A };
 inline const juce::Colour accent { 0xFFFF7A1A };
 inline const juce::Colour screen { 0xFF0B0C0E };
@@ -52,4 +53,12 @@ inline const std::array<juce::Colour, 8> bandColours {
 
 // The default typeface at that height.
 juce::Font font (float height, bool bold);
+
+// A colour of the palette as text on the light surfaces (the grained body, its pockets and
+// panels): the same hue, darkened just enough to reach the ratio there; 4.5:1 for body text,
+// 3:1 for bold text of 14 pt or more.
+juce::Colour onLight (juce::Colour colour, double ratio = 4.5);
+
+// Text on a lit surface of that colour: ink or white, whichever reads better.
+juce::Colour textOn (juce::Colour surface);
 } // namespace xelo::theme

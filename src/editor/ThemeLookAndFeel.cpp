@@ -6,7 +6,17 @@
 
 namespace xelo::theme
 {
-LookAndFeel::LookAndFeel()
+namespace
+{
+// What the colours set below leave to the framework's widgets: window, widget and menu
+// backgrounds, outline, text, fill, highlighted text and fill, menu text.
+juce::LookAndFeel_V4::ColourScheme productScheme()
+{
+    return { bg, panel, panelHi, outline, text, accent, textInk, accent.withAlpha ((juce::uint8) 0xD9), text };
+}
+} // namespace
+
+LookAndFeel::LookAndFeel() : juce::LookAndFeel_V4 (productScheme())
 {
     setColour (juce::ResizableWindow::backgroundColourId, bg);
     setColour (juce::Slider::textBoxTextColourId, text);
@@ -23,6 +33,7 @@ LookAndFeel::LookAndFeel()
     setColour (juce::PopupMenu::textColourId, text);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, accent.withAlpha ((juce::uint8) 0xD9));
     setColour (juce::PopupMenu::highlightedTextColourId, textInk);
+    setColour (juce::PopupMenu::headerTextColourId, textDim);
     setColour (juce::TextButton::buttonColourId, chromeMid);
     setColour (juce::TextButton::buttonOnColourId, accent);
     setColour (juce::TextButton::textColourOffId, juce::Colours::white);
@@ -33,6 +44,10 @@ LookAndFeel::LookAndFeel()
     setColour (juce::TextEditor::outlineColourId, outline);
     setColour (juce::ProgressBar::foregroundColourId, accent);
     setColour (juce::ProgressBar::backgroundColourId, panelHi);
+    // The file chooser's folder box is a combo box, drawn as a dark keycap like the others.
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, chromeMid);
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, juce::Colours::white);
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, textInk);
 }
 
 LookAndFeel::~LookAndFeel() = default;
@@ -41,25 +56,14 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                         bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const auto r = button.getLocalBounds().toFloat().reduced (0.5f);
-    const bool lit = button.getToggleState() || (bool) button.getProperties().getWithDefault ("accent", false);
-
-    if (! lit)
+    if (! isLit (button))
     {
         // At rest the cap sits low; it rises under the mouse and goes down again when pressed.
         qv::hw::drawKeycap (g, r, ! shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown);
         return;
     }
 
-    // A lit cap is a solid lamp, whatever alpha its on-colour carries.
-    auto base = (button.getToggleState() ? button.findColour (juce::TextButton::buttonOnColourId) : accent)
-                    .withAlpha ((juce::uint8) 0xFF);
-    if (! button.isEnabled())
-        base = base.withMultipliedSaturation (0.3f).darker (0.4f);
-    else if (shouldDrawButtonAsDown)
-        base = base.darker (0.2f);
-    else if (shouldDrawButtonAsHighlighted)
-        base = base.brighter (0.12f);
-
+    const auto base = lampColour (button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
     g.setGradientFill (juce::ColourGradient (base.brighter (0.35f), r.getX(), r.getY(),
                                              base.darker (0.3f), r.getX(), r.getBottom(), false));
     g.fillRoundedRectangle (r, 5.0f);
@@ -75,9 +79,49 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     }
 }
 
+bool LookAndFeel::isLit (const juce::Button& button)
+{
+    return button.getToggleState() || (bool) button.getProperties().getWithDefault ("accent", false);
+}
+
+juce::Colour LookAndFeel::lampColour (const juce::Button& button, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    // A lamp is solid, whatever alpha its on-colour carries.
+    auto base = (button.getToggleState() ? button.findColour (juce::TextButton::buttonOnColourId) : accent)
+                    .withAlpha ((juce::uint8) 0xFF);
+    if (! button.isEnabled())
+        return base.withMultipliedSaturation (0.3f).darker (0.4f);
+    if (shouldDrawButtonAsDown)
+        return base.darker (0.2f);
+    if (shouldDrawButtonAsHighlighted)
+        return base.brighter (0.12f);
+    return base;
+}
+
 juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     return font (std::min (0.55f * (float) buttonHeight, 14.0f), true);
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                                  bool shouldDrawButtonAsDown)
+{
+    const auto textFont = getTextButtonFont (button, button.getHeight());
+    g.setFont (textFont);
+    const auto colour = isLit (button) ? textOn (lampColour (button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown))
+                                       : button.findColour (juce::TextButton::textColourOffId);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    // Placed as the framework places it.
+    const int yIndent = std::min (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = std::min (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (textFont.getHeight() * 0.6f);
+    const int leftIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = std::min (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    if (textWidth > 0)
+        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
+                          juce::Justification::centred, 2);
 }
 
 void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,

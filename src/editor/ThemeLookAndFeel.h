@@ -8,6 +8,9 @@ namespace xelo::theme
 // boxes as keycaps (a button is lit when toggled on or when its component property "accent"
 // is true), an empty-text toggle as a round chrome power button, rotary sliders as hardware
 // knobs (bipolar when their range spans zero or their property "bipolar" is true).
+// Text on a lit button takes ink or white by the lamp's colour. Its colour scheme, under the
+// colours it sets itself, is the palette's, so that menus, alerts and the framework's dialogs
+// drawn through it are light like the window.
 // Whoever installs it must set their look and feel back to none before it is destroyed.
 class LookAndFeel : public juce::LookAndFeel_V4
 {
@@ -18,6 +21,8 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height, double progress,
@@ -32,6 +37,9 @@ public:
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
 private:
+    // A lit button is drawn as a lamp of this colour; any other is a keycap.
+    static bool isLit (const juce::Button&);
+    static juce::Colour lampColour (const juce::Button&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown);
     void drawPowerButton (juce::Graphics&, juce::ToggleButton&, bool mouseOver);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)

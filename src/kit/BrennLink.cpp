@@ -1,4 +1,5 @@
 #include "kit/BrennLink.h"
+#include "kit/RegularFile.h"
 
 #include <limits>
 
@@ -121,20 +122,13 @@ bool isCleanUtf8 (const unsigned char* p, size_t size)
     return true;
 }
 
-// The file comes from other processes: it is read only when small, and only without a
-// document type, whose entities the parser would expand without limit.
+// The file comes from other processes: it is read only when it is a small regular file (a
+// FIFO in its place would block the open), and only without a document type, whose entities
+// the parser would expand without limit.
 std::unique_ptr<juce::XmlElement> readLinkFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > BrennLink::maxFileBytes)
-        return {};
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
-
     juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) BrennLink::maxFileBytes + 1);
-    if ((juce::int64) data.getSize() > BrennLink::maxFileBytes)
+    if (! readRegularFile (file, BrennLink::maxFileBytes, data))
         return {};
 
     const auto* bytes = static_cast<const unsigned char*> (data.getData());
@@ -299,8 +293,9 @@ void BrennLink::exchange (const juce::File& file, bool leaving)
         own->setAttribute ("seen", juce::String (now));
     }
 
-    // Writing replaces the target, which would swallow an empty folder standing in its place.
-    if (! file.isDirectory())
+    // Writing replaces the target, which would swallow a folder, a FIFO or a device standing in
+    // its place: those are not ours.
+    if (isRegularFileOrMissing (file))
         root->writeTo (file);
 
     members = std::move (found);

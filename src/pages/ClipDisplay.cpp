@@ -3,6 +3,10 @@
 #include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
+#include "pages/NoteText.h"
+#include "pages/PlotLabel.h"
+#include "processor/dsp/Decibels.h"
+#include "processor/modules/Clipper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,18 +22,8 @@ juce::Colour ClipDisplay::amountColour (float db, juce::Colour normal)
 
 float ClipDisplay::outputLevelDb (float inputDb, float driveDb, float ceilingDb, float softnessPercent)
 {
-    const float softness = juce::jlimit (0.0f, 0.9f, 0.009f * softnessPercent);
-    const float ceiling = ceilingDb > -100.0f ? std::pow (10.0f, ceilingDb / 20.0f) : 0.0f;
-    const float driven = inputDb + driveDb;
-    const float relative = driven > -100.0f && ceiling > 0.0f ? std::pow (10.0f, driven / 20.0f) / ceiling : 0.0f;
-    // Straight up to the knee at 1 - softness, then bending towards the ceiling with a
-    // continuous slope; hard clipping without softness.
-    const float knee = 1.0f - softness;
-    float shaped = relative;
-    if (relative > knee)
-        shaped = softness < 0.0001f ? 1.0f : knee + softness * std::tanh ((relative - knee) / softness);
-    const float out = shaped * ceiling;
-    return out > 0.0f ? std::max (20.0f * std::log10 (out), -100.0f) : -100.0f;
+    const float out = Clipper::transfer (decibelsToGain (inputDb), driveDb, ceilingDb, softnessPercent);
+    return juce::Decibels::gainToDecibels (std::abs (out), -100.0f);
 }
 
 void ClipDisplay::paint (juce::Graphics& g)
@@ -53,9 +47,9 @@ void ClipDisplay::paint (juce::Graphics& g)
         const int noteW = std::max ((int) std::lround (hw), 0), noteH = std::max ((int) std::lround (noteHeight) - 8, 0);
         g.setColour (theme::textDim);
         g.setFont (theme::font (11.5f, false));
-        g.drawFittedText ("Club masters often clip about 1 dB off the sharpest kick peaks so the limiter works less. Past "
-                          "about 3 dB on sustained material the distortion becomes audible: let the limiter do the rest.",
-                          noteX, noteY + 4, noteW, noteH, juce::Justification::centredLeft, 3);
+        drawNote (g, "Club masters often clip about 1 dB off the sharpest kick peaks so the limiter works less. Past "
+                     "about 3 dB on sustained material the distortion becomes audible: let the limiter do the rest.",
+                  juce::Rectangle<int> (noteX, noteY + 4, noteW, noteH).toFloat(), juce::Justification::centredLeft);
     });
 
     // The curve: both axes from -18 dB to +6 dB.
@@ -94,10 +88,11 @@ void ClipDisplay::paint (juce::Graphics& g)
     g.setColour (pageColour);
     g.strokePath (curve, juce::PathStrokeType (2.2f));
 
-    g.setColour (theme::textDim);
+    // On plates: the grid's edge lines run through where they stand.
     g.setFont (theme::font (10.5f, false));
-    g.drawText ("in (dBFS)", juce::Rectangle<float> (left, bottom - 14.0f, pw, 14.0f), juce::Justification::centredRight, true);
-    g.drawText ("out", juce::Rectangle<float> (left, top, pw, 14.0f), juce::Justification::centredLeft, true);
+    drawPlotLabel (g, "in (dBFS)", juce::Rectangle<float> (left, bottom - 14.0f, pw, 14.0f), juce::Justification::centredRight, theme::textDim);
+    drawPlotLabel (g, "out", juce::Rectangle<float> (left, top, pw, 14.0f), juce::Justification::centredLeft, theme::textDim);
+    g.setColour (theme::textDim);
 
     const float th = std::min (H - noteHeight, 16.0f);
     const float gh = H - noteHeight - th;
@@ -121,16 +116,16 @@ void ClipDisplay::paint (juce::Graphics& g)
         g.fillRect (hx + (float) i * hw / (float) length, b - height, barWidth, height);
     }
 
-    const auto guide = theme::text.withAlpha ((juce::uint8) 0x59);
     const float y1 = std::round (b - gh / 6.0f), y3 = std::round (b - gh / 2.0f);
-    g.setColour (guide);
+    g.setColour (theme::text.withAlpha ((juce::uint8) 0x59));
     if (hw > 0.0f)
     {
         g.fillRect (hx, y1, hw, 1.0f);
         g.fillRect (hx, y3, hw, 1.0f);
     }
+    // The newest bars stand under the guides' labels.
     g.setFont (theme::font (10.0f, false));
-    g.drawText ("1 dB", juce::Rectangle<float> (hx + hw - 40.0f, y1 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, true);
-    g.drawText ("3 dB", juce::Rectangle<float> (hx + hw - 40.0f, y3 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, true);
+    drawPlotLabel (g, "1 dB", juce::Rectangle<float> (hx + hw - 40.0f, y1 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, theme::textDim);
+    drawPlotLabel (g, "3 dB", juce::Rectangle<float> (hx + hw - 40.0f, y3 - 13.0f, 36.0f, 12.0f), juce::Justification::centredRight, theme::textDim);
 }
 } // namespace xelo

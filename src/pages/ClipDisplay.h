@@ -19,7 +19,8 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // The clipper's output level for an input level, all in dB, softness in percent.
+    // The clipper's output level for an input level, all in dB, softness in percent: the
+    // module's own law.
     static float outputLevelDb (float inputDb, float driveDb, float ceilingDb, float softnessPercent);
 
     // Colour of an amount over the ceiling: warn past 1.5 dB, hot past 3 dB, where the

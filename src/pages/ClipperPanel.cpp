@@ -1,6 +1,7 @@
 #include "pages/ClipperPanel.h"
 
 #include "editor/Theme.h"
+#include "pages/NoteText.h"
 #include "pages/SectionLabel.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ void ClipperPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 
     const float held = clipDisplay.heldPeak;
     const int numberHeight = std::min (left, 44);
-    g.setColour (ClipDisplay::amountColour (held, theme::text));
+    g.setColour (theme::onLight (ClipDisplay::amountColour (held, theme::text), 3.0));
     g.setFont (theme::font (28.0f, true));
     g.drawText (juce::String (held, 1) + " dB", juce::Rectangle<int> (rx, y, rcw, numberHeight), juce::Justification::centred, true);
     y += numberHeight;
@@ -89,8 +90,8 @@ void ClipperPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
 
     g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, false));
-    g.drawFittedText ("The Maximizer threshold drives into the clipper. Clip At above the limiter ceiling = limiter keeps "
-                      "that share. Softness 0 % = hard (bite).",
-                      rx, y, rcw, left, juce::Justification::centredTop, 3);
+    drawNote (g, "The Maximizer threshold drives into the clipper. Clip At above the limiter ceiling = limiter keeps "
+                 "that share. Softness 0 % = hard (bite).",
+              juce::Rectangle<int> (rx, y, rcw, left).toFloat(), juce::Justification::centredTop);
 }
 } // namespace xelo

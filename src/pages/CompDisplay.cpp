@@ -4,21 +4,14 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/PlotPair.h"
-#include "processor/dsp/GainComputer.h"
+#include "processor/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace xelo
 {
-CompDisplay::CompDisplay (juce::AudioProcessorValueTreeState& tree) : parameters (tree) {}
-
-float CompDisplay::kneeDb (int model) { return model == 0 ? 6.0f : model == 1 ? 12.0f : 24.0f; }
-
-float CompDisplay::outputLevelDb (float inputDb, float thresholdDb, float ratio, int model)
-{
-    return inputDb - softKneeReductionDb (inputDb, thresholdDb, ratio, kneeDb (model));
-}
+CompDisplay::CompDisplay (XeloMasterProcessor& p, const DisplayFeed& f) : processor (p), feed (f) {}
 
 void CompDisplay::paint (juce::Graphics& g)
 {
@@ -33,10 +26,10 @@ void CompDisplay::paint (juce::Graphics& g)
     const float gx = plots.rightBoxX();
     const float gw = std::max (0.0f, plots.rightBoxWidth() - 26.0f); // 26 px for the scale
 
-    auto& tree = parameters;
-    const float threshold = tree.getRawParameterValue (id::vcThresh)->load();
-    const float ratio = tree.getRawParameterValue (id::vcRatio)->load();
-    const int model = (int) tree.getRawParameterValue (id::vcMode)->load();
+    const auto settings = processor.vintageCompSettings();
+    const float threshold = settings.thresholdDb;
+    const int model = settings.model;
+    curve.update (settings, feed.sampleRate.load());
     const auto pageColour = theme::moduleColours[module::vintageComp];
 
     // The curve: both axes from -48 dB to 0 dB.
@@ -51,9 +44,9 @@ void CompDisplay::paint (juce::Graphics& g)
         g.drawDashedLine ({ x, y2, x, bottom }, dashes, 2, 1.0f);
     }
 
-    const auto curve = plots.curvePath (-48.0f, 0.0f, [&] (float in) { return outputLevelDb (in, threshold, ratio, model); });
+    const auto path = plots.curvePath (-48.0f, 0.0f, [this] (float in) { return curve.outputDb (in); });
     g.setColour (pageColour);
-    g.strokePath (curve, juce::PathStrokeType (2.2f));
+    g.strokePath (path, juce::PathStrokeType (2.2f));
 
     // The history: 0 dB reduction at the top, 12 dB at the bottom.
     plots.drawRightTitle (g, "GAIN REDUCTION");

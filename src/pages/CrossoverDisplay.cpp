@@ -156,5 +156,6 @@ void CrossoverDisplay::paint (juce::Graphics& g)
         g.setFont (theme::font (11.0f, true));
         g.drawText (edgeLabel (hz), box, juce::Justification::centred, true);
     }
+    axis::drawFrequencyLabels (g, area);
 }
 } // namespace xelo

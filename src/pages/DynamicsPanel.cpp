@@ -50,7 +50,10 @@ DynamicsPanel::DynamicsPanel (XeloMasterProcessor& p)
 void DynamicsPanel::refresh()
 {
     for (int band = 0; band < 3; ++band)
+    {
         reduction[band] = ActivityMeter::hold (reduction[band], feed.dynamicsReduction[band].take(), 0.85f);
+        level[band] = ActivityMeter::hold (level[band], feed.dynamicsDetectorPeak[band].take(), 0.85f);
+    }
     crossover.analyzer.update (feed.outputScope, feed.sampleRate.load());
     crossover.repaint();
 }
@@ -91,6 +94,13 @@ void DynamicsPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
     c.drawDividers (g);
 }
 
+float DynamicsPanel::levelY (juce::Rectangle<float> area, float db)
+{
+    return area.getBottom() - area.getHeight() * (db + 90.0f) / 90.0f;
+}
+
+float DynamicsPanel::levelDb (int band) const { return juce::Decibels::gainToDecibels (level[band], -100.0f); }
+
 juce::String DynamicsPanel::reductionText (float reductionDb) { return "-" + juce::String (reductionDb, 1); }
 
 void DynamicsPanel::paintBandMeter (juce::Graphics& g, juce::Rectangle<float> area, int band) const
@@ -100,12 +110,20 @@ void DynamicsPanel::paintBandMeter (juce::Graphics& g, juce::Rectangle<float> ar
     if (w < 0.0f)
         return;
 
-    // The threshold on the display's level scale: -90 dB at the bottom, 0 dB at the top.
     const float threshold = thresholds[band] != nullptr ? thresholds[band]->load() : 0.0f;
-    const float yT = y + h - h * (threshold + 90.0f) / 90.0f;
+    const float yT = levelY (area, threshold);
     static const float dashes[] { 4.0f, 3.0f };
     g.setColour (colour.withAlpha ((juce::uint8) 0xcc));
     g.drawDashedLine ({ x + 2.0f, yT, x + w - 2.0f, yT }, dashes, 2, 1.2f);
+
+    // The band's level as its detector reads it: where it crosses the threshold line, the band
+    // is compressed.
+    const float db = levelDb (band);
+    if (db > -90.0f)
+    {
+        g.setColour (theme::text.withAlpha ((juce::uint8) 0xb2));
+        g.fillRect (x + 2.0f, levelY (area, db) - 0.75f, std::max (w - 4.0f, 0.0f), 1.5f);
+    }
 
     const float mw = std::min (0.4f * w, 26.0f), mh = 0.55f * h;
     const float mx = x + (w - mw) / 2.0f, my = y + 30.0f;

@@ -4,6 +4,7 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
+#include "pages/PlotLabel.h"
 #include "processor/dsp/BiquadCoeffs.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ bool hasGain (int type)
 
 // A cut runs two sections in series, so its response counts twice.
 bool isCut (int type) { return type == (int) EqType::lowCut || type == (int) EqType::highCut; }
+
+constexpr int levelLines[] { -12, -6, 0, 6, 12 };
 
 float yForDb (float db, juce::Rectangle<float> area)
 {
@@ -242,30 +245,36 @@ void EqDisplay::paint (juce::Graphics& g)
     for (int b = 0; b < bandCount; ++b)
         bands[(size_t) b] = readBand (b);
     paintCurves (g, area, bands);
+    // Over the spectra and the curves, under the nodes that the user drags.
+    paintLevelLabels (g, area);
+    axis::drawFrequencyLabels (g, area);
     paintNodes (g, area, bands);
 
-    g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, false));
     const juce::Rectangle<float> hint (14.0f, 12.0f, std::max (area.getWidth() - 12.0f, 0.0f),
                                        std::min (std::max (area.getHeight() - 12.0f, 0.0f), 14.0f));
-    g.drawText ("Drag nodes  |  wheel = Q  |  double-click = on/off", hint, juce::Justification::topLeft, true);
+    drawPlotLabel (g, "Drag nodes  |  wheel = Q  |  double-click = on/off", hint, juce::Justification::topLeft, theme::textDim);
 }
 
 void EqDisplay::paintLevelLines (juce::Graphics& g, juce::Rectangle<float> area) const
 {
-    g.setFont (theme::font (10.5f, false));
-    for (const int db : { -12, -6, 0, 6, 12 })
+    if (! (area.getWidth() > 0.0f))
+        return;
+    for (const int db : levelLines)
     {
-        const float y = yForDb ((float) db, area);
-        if (area.getWidth() > 0.0f)
-        {
-            g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x73));
-            g.fillRect (area.getX(), (float) std::lround (y), area.getWidth(), 1.0f);
-        }
-        g.setColour (theme::textDim);
-        g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (area.getRight() - 26.0f, y - 7.0f, 24.0f, 14.0f),
-                    juce::Justification::centredRight, true);
+        g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x73));
+        g.fillRect (area.getX(), (float) std::lround (yForDb ((float) db, area)), area.getWidth(), 1.0f);
     }
+}
+
+void EqDisplay::paintLevelLabels (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    // They end 20 px in from the right edge: a selected node at 20 kHz with its ring reaches 11.
+    g.setFont (theme::font (10.5f, false));
+    for (const int db : levelLines)
+        drawPlotLabel (g, (db > 0 ? "+" : "") + juce::String (db),
+                       juce::Rectangle<float> (area.getRight() - 44.0f, yForDb ((float) db, area) - 7.0f, 24.0f, 14.0f),
+                       juce::Justification::centredRight, theme::textDim);
 }
 
 void EqDisplay::paintCurves (juce::Graphics& g, juce::Rectangle<float> area, const std::array<BandSettings, bandCount>& bands) const
@@ -335,7 +344,8 @@ void EqDisplay::paintNodes (juce::Graphics& g, juce::Rectangle<float> area, cons
         const bool isSelected = b == selected;
         const float r = isSelected ? selectedNodeRadius : nodeRadius;
 
-        g.setColour (band.on ? colour : colour.withAlpha ((juce::uint8) 0x4c));
+        // A band that is off is faded into the pocket, yet covers the curves behind its number.
+        g.setColour (band.on ? colour : qv::hw::col::pocket.overlaidWith (colour.withAlpha ((juce::uint8) 0x4c)));
         g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
 
         if (isSelected)

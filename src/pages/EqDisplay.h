@@ -74,6 +74,7 @@ private:
     juce::Point<float> nodePosition (const BandSettings& band, juce::Rectangle<float> area) const;
     void endDrag();
     void paintLevelLines (juce::Graphics&, juce::Rectangle<float> area) const;
+    void paintLevelLabels (juce::Graphics&, juce::Rectangle<float> area) const;
     void paintCurves (juce::Graphics&, juce::Rectangle<float> area, const std::array<BandSettings, bandCount>& bands) const;
     void paintNodes (juce::Graphics&, juce::Rectangle<float> area, const std::array<BandSettings, bandCount>& bands) const;
 

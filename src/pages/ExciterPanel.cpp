@@ -2,6 +2,7 @@
 
 #include "editor/Theme.h"
 #include "pages/StripColumns.h"
+#include "processor/modules/Exciter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,21 +12,6 @@ namespace xelo
 namespace
 {
 constexpr int globalColumn = 110;
-
-float shape (int mode, float x)
-{
-    switch (mode)
-    {
-        case 0: return std::tanh (x);
-        case 1: return x >= 0.0f ? std::tanh (x) : std::tanh (1.6f * x) / 1.6f;
-        case 2: return 2.0f / juce::MathConstants<float>::pi * std::atan (juce::MathConstants<float>::halfPi * x);
-        default:
-        {
-            const float c = std::clamp (x, -1.0f, 1.0f);
-            return 1.5f * (c - c * c * c / 3.0f);
-        }
-    }
-}
 } // namespace
 
 ExciterPanel::ExciterPanel (XeloMasterProcessor& p)
@@ -53,6 +39,7 @@ ExciterPanel::ExciterPanel (XeloMasterProcessor& p)
         modes[band] = parameters.getRawParameterValue (id::exc (band, "mode"));
     }
 
+    mixPercent = parameters.getRawParameterValue (id::excMix);
     mixKnob.slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
     mixKnob.bind (parameters, id::excMix);
     addAndMakeVisible (mixKnob);
@@ -92,11 +79,9 @@ void ExciterPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
     StripColumns (strip, globalColumn).drawCaptions (g, colour, "Global");
 }
 
-float ExciterPanel::curveValue (int mode, float amountPercent, float input)
+float ExciterPanel::curveValue (int mode, float amountPercent, float mixPercent, float input)
 {
-    const float drive = std::pow (10.0f, 0.12f * amountPercent / 20.0f);
-    const float bent = shape (mode, drive * input) / drive;
-    return (bent - input) * amountPercent / 100.0f + input;
+    return Exciter::transfer (mode, input, amountPercent, mixPercent);
 }
 
 juce::String ExciterPanel::bandText (int band, int mode)
@@ -115,6 +100,7 @@ void ExciterPanel::paintBandCurve (juce::Graphics& g, juce::Rectangle<float> are
 
     const float amount = amounts[band] != nullptr ? amounts[band]->load() : 0.0f;
     const int mode = modes[band] != nullptr ? (int) modes[band]->load() : 0;
+    const float mix = mixPercent != nullptr ? mixPercent->load() : 100.0f;
 
     g.setColour (theme::bg.withAlpha ((juce::uint8) 0xbf));
     g.fillRoundedRectangle (bx - 4.0f, by - 4.0f, std::max (bw + 8.0f, 0.0f), std::max (bh + 8.0f, 0.0f), 4.0f);
@@ -126,7 +112,7 @@ void ExciterPanel::paintBandCurve (juce::Graphics& g, juce::Rectangle<float> are
     for (int i = 0; i <= 40; ++i)
     {
         const float u = (float) i / 20.0f - 1.0f;
-        const float v = std::clamp (curveValue (mode, amount, u), -1.0f, 1.0f);
+        const float v = std::clamp (curveValue (mode, amount, mix, u), -1.0f, 1.0f);
         const juce::Point<float> point (bx + (u + 1.0f) / 2.0f * bw, by + bh - (v + 1.0f) / 2.0f * bh);
         if (i == 0)
             curve.startNewSubPath (point);

@@ -12,7 +12,7 @@
 namespace xelo
 {
 // Harmonics per band: the band edges over the output spectrum, each band's transfer curve for
-// its mode and amount, and a mode and an amount per band.
+// its mode, amount and the mix, and a mode and an amount per band.
 class ExciterPanel : public ModulePanel
 {
 public:
@@ -25,9 +25,9 @@ public:
     // A band's transfer curve in a small box inside the crossover display.
     void paintBandCurve (juce::Graphics& g, juce::Rectangle<float> area, int band) const;
 
-    // The bent output for an input of -1 to +1 at a mode and an amount in percent, as the curve
-    // draws it: the shape at 12 dB of drive at 100 %, brought back to the input's level.
-    static float curveValue (int mode, float amountPercent, float input);
+    // The bent output for an input of -1 to +1 at a mode, an amount and a mix in percent, as the
+    // curve draws it: the module's own law for a band.
+    static float curveValue (int mode, float amountPercent, float mixPercent, float input);
 
     // The band's name and its mode's name; an unknown mode gives no mode name.
     static juce::String bandText (int band, int mode);
@@ -40,6 +40,7 @@ public:
 private:
     std::atomic<float>* amounts[3] {};
     std::atomic<float>* modes[3] {};
+    std::atomic<float>* mixPercent = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExciterPanel)
 };

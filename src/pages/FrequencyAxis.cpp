@@ -1,6 +1,7 @@
 #include "pages/FrequencyAxis.h"
 
 #include "editor/Theme.h"
+#include "pages/PlotLabel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +46,20 @@ void drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<float> plot)
         const auto x = (float) std::lround (xForFrequency (hz, plot));
         g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
     }
+}
+
+void drawFrequencyLabels (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    if (! (plot.getHeight() > 0.0f))
+        return;
 
     static constexpr int labels[] { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
     g.setFont (theme::font (10.5f, false));
-    g.setColour (theme::textDim);
     for (const int hz : labels)
     {
         const auto text = hz < 1000 ? juce::String (hz) : juce::String (hz / 1000) + "k";
         const juce::Rectangle<float> box (xForFrequency ((float) hz, plot) - 20.0f, plot.getBottom() - 14.0f, 40.0f, 12.0f);
-        g.drawText (text, box, juce::Justification::centred, true);
+        drawPlotLabel (g, text, box, juce::Justification::centred, theme::textDim);
     }
 }
 } // namespace xelo::axis

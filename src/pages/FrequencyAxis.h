@@ -18,7 +18,9 @@ float xForFrequency (float hz, juce::Rectangle<float> plot);
 // The frequency under x; a plot without width maps every x to 20 Hz.
 float frequencyForX (float x, juce::Rectangle<float> plot);
 
-// The vertical lines from 30 Hz to 10 kHz and their labels along the plot's bottom;
-// level lines are each display's own.
+// The vertical lines from 30 Hz to 10 kHz; level lines are each display's own.
 void drawFrequencyGrid (juce::Graphics& g, juce::Rectangle<float> plot);
+
+// The grid's labels along the plot's bottom, drawn after the data so that nothing covers them.
+void drawFrequencyLabels (juce::Graphics& g, juce::Rectangle<float> plot);
 } // namespace xelo::axis

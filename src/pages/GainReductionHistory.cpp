@@ -3,6 +3,7 @@
 #include "editor/FrameCache.h"
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
+#include "pages/PlotLabel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,12 +80,11 @@ void GainReductionHistory::paint (juce::Graphics& g)
     g.setColour (theme::warn);
     if (pw > 0.0f)
         g.fillRect (left, std::round (ceilingY), pw, 1.0f);
+    // Over the traces, which run through both captions whenever the limiter works.
     g.setFont (theme::font (11.0f, true));
-    g.drawText ("Ceiling " + juce::String (ceilingDb, 1) + " dB", juce::Rectangle<float> (16.0f, ceilingY + 2.0f, 140.0f, 14.0f),
-                juce::Justification::centredLeft, true);
-
-    g.setColour (theme::hot);
-    g.drawText ("Gain reduction (from top, 0-24 dB)", juce::Rectangle<float> (right - 236.0f, bottom - 18.0f, 230.0f, 14.0f),
-                juce::Justification::centredRight, true);
+    drawPlotLabel (g, "Ceiling " + juce::String (ceilingDb, 1) + " dB", juce::Rectangle<float> (16.0f, ceilingY + 2.0f, 140.0f, 14.0f),
+                   juce::Justification::centredLeft, theme::onLight (theme::warn));
+    drawPlotLabel (g, "Gain reduction (from top, 0-24 dB)", juce::Rectangle<float> (right - 236.0f, bottom - 18.0f, 230.0f, 14.0f),
+                   juce::Justification::centredRight, theme::onLight (theme::hot));
 }
 } // namespace xelo

@@ -4,6 +4,7 @@
 #include "editor/Theme.h"
 #include "kit/BrennLink.h"
 #include "kit/HardwareKit.h"
+#include "pages/PlotLabel.h"
 #include "pages/SpectrumAnalyzer.h"
 #include "processor/dsp/BiquadSection.h"
 
@@ -263,31 +264,18 @@ void LowEndDisplay::paintPlot (juce::Graphics& g, const Plot& area) const
 {
     const float bottom = area.bottom();
     auto x = [this, &area] (float hz) { return xFor (hz, area); };
+    static constexpr int gridHz[] { 20, 30, 40, 50, 60, 80, 100, 150, 200, 300, 400, 500 };
 
-    g.setFont (theme::font (10.5f, false));
-    for (const int hz : { 20, 30, 40, 50, 60, 80, 100, 150, 200, 300, 400, 500 })
+    if (area.height > 0.0f)
     {
-        const float at = x ((float) hz);
-        if (area.height > 0.0f)
-        {
-            g.setColour (theme::outline.withAlpha ((juce::uint8) 0x99));
-            g.fillRect ((float) std::lround (at), area.top, 1.0f, area.height);
-        }
-        g.setColour (theme::textDim);
-        g.drawText (juce::String (hz), juce::Rectangle<float> (at - 15.0f, bottom - 14.0f, 30.0f, 12.0f), juce::Justification::centred, true);
+        g.setColour (theme::outline.withAlpha ((juce::uint8) 0x99));
+        for (const int hz : gridHz)
+            g.fillRect ((float) std::lround (x ((float) hz)), area.top, 1.0f, area.height);
     }
 
     const float x50 = x (50.0f), x62 = x (62.0f);
     g.setColour (theme::warn.withAlpha ((juce::uint8) 0x1a));
     g.fillRect (x50, area.top, x62 - x50, area.height);
-    g.setColour (theme::warn.withAlpha ((juce::uint8) 0xb2));
-    g.setFont (theme::font (10.5f, true));
-    g.drawText ("TYPICAL TECHNO KICK", juce::Rectangle<float> (x50 - 50.0f, 10.0f, x62 - x50 + 100.0f, 12.0f), juce::Justification::centred, true);
-
-    g.setColour (theme::textDim.withAlpha ((juce::uint8) 0xcc));
-    g.drawText ("SUB", juce::Rectangle<float> (x (20.0f), bottom - 30.0f, x (60.0f) - x (20.0f), 12.0f), juce::Justification::centred, true);
-    g.drawText ("BASS / KICK BODY", juce::Rectangle<float> (x (60.0f), bottom - 30.0f, x (250.0f) - x (60.0f), 12.0f),
-                juce::Justification::centred, true);
 
     const auto colour = theme::moduleColours[module::lowEnd];
     if (area.width > 0.0f)
@@ -317,11 +305,9 @@ void LowEndDisplay::paintPlot (juce::Graphics& g, const Plot& area) const
 
     const float crossover = crossoverHz();
     const float lineX = x (crossover);
-    g.setColour (hover || dragging ? theme::text : colour.brighter (0.3f));
+    const auto lineColour = hover || dragging ? theme::text : colour.brighter (0.3f);
+    g.setColour (lineColour);
     g.fillRect (lineX - 1.0f, area.top, 2.0f, area.height);
-    g.setFont (theme::font (11.0f, true));
-    g.drawText ("Low End below " + juce::String (std::lround (crossover)) + " Hz", juce::Rectangle<float> (lineX + 4.0f, 26.0f, 160.0f, 14.0f),
-                juce::Justification::topLeft, true);
 
     if (hasKick())
     {
@@ -338,6 +324,28 @@ void LowEndDisplay::paintPlot (juce::Graphics& g, const Plot& area) const
             g.fillPath (dashed);
         }
     }
+
+    // The labels last, over the spectrum and the lines.
+    g.setFont (theme::font (10.5f, false));
+    for (const int hz : gridHz)
+    {
+        const float at = x ((float) hz);
+        drawPlotLabel (g, juce::String (hz), juce::Rectangle<float> (at - 15.0f, bottom - 14.0f, 30.0f, 12.0f), juce::Justification::centred,
+                       theme::textDim);
+    }
+
+    g.setFont (theme::font (10.5f, true));
+    drawPlotLabel (g, "TYPICAL TECHNO KICK", juce::Rectangle<float> (x50 - 50.0f, 10.0f, x62 - x50 + 100.0f, 12.0f),
+                   juce::Justification::centred, theme::onLight (theme::warn));
+    drawPlotLabel (g, "SUB", juce::Rectangle<float> (x (20.0f), bottom - 30.0f, x (60.0f) - x (20.0f), 12.0f), juce::Justification::centred,
+                   theme::textDim);
+    drawPlotLabel (g, "BASS / KICK BODY", juce::Rectangle<float> (x (60.0f), bottom - 30.0f, x (250.0f) - x (60.0f), 12.0f),
+                   juce::Justification::centred, theme::textDim);
+
+    g.setFont (theme::font (11.0f, true));
+    drawPlotLabel (g, "Low End below " + juce::String (std::lround (crossover)) + " Hz",
+                   juce::Rectangle<float> (lineX + 4.0f, 26.0f, 160.0f, 14.0f), juce::Justification::topLeft,
+                   hover || dragging ? theme::text : theme::onLight (lineColour));
 }
 
 void LowEndDisplay::paintColumn (juce::Graphics& g) const
@@ -362,7 +370,7 @@ void LowEndDisplay::paintColumn (juce::Graphics& g) const
 
     text (16.0f, "KICK FUNDAMENTAL", theme::textDim, 11.0f, true);
     text (30.0f, kickText(), theme::text, 24.0f, true);
-    text (18.0f, keyText(), theme::warn, 12.0f, true);
+    text (18.0f, keyText(), theme::onLight (theme::warn), 12.0f, true);
     column.removeFromTop (10.0f);
 
     text (16.0f, "SUB vs BASS ENERGY", theme::textDim, 11.0f, true);
@@ -373,7 +381,7 @@ void LowEndDisplay::paintColumn (juce::Graphics& g) const
     const auto verdict = verdictColour();
     text (16.0f, "LOW END MONO (<150 Hz)", theme::textDim, 11.0f, true);
     bar (std::clamp ((correlation + 1.0f) / 2.0f, 0.0f, 1.0f), verdict);
-    text (18.0f, verdictText(), verdict, 11.5f, true);
+    text (18.0f, verdictText(), theme::onLight (verdict), 11.5f, true);
     column.removeFromTop (8.0f);
 
     text (16.0f, "PUNCH SHAPER ACTIVITY", theme::textDim, 11.0f, true);

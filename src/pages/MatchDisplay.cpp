@@ -6,6 +6,7 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
+#include "pages/PlotLabel.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@ namespace xelo
 {
 namespace
 {
+constexpr int levelLines[] { -12, -6, 0, 6, 12 };
+constexpr float statusRow = 22.0f, labelRow = 16.0f; // kept free of the curves
+
 float parameterValue (XeloMasterProcessor& processor, const juce::String& identifier, float fallback)
 {
     auto* value = processor.parameters.getRawParameterValue (identifier);
@@ -89,36 +93,33 @@ void MatchDisplay::paint (juce::Graphics& g)
 
     const auto plot = axis::plotArea (getLocalBounds());
     const float right = plot.getRight();
+    // The curves, even clamped at the range's edges, keep clear of the status line at the top and
+    // the frequency labels at the bottom: the same frequencies across, a shorter span of levels.
+    const auto curves = plot.withTrimmedTop (std::min (plot.getHeight(), statusRow))
+                            .withTrimmedBottom (std::min (std::max (plot.getHeight() - statusRow, 0.0f), labelRow));
     FrameCache::paintUnderlay (*this, 0, [&] {
         qv::hw::drawPocket (g, getLocalBounds().toFloat());
         axis::drawFrequencyGrid (g, plot);
-
-        g.setFont (theme::font (10.5f, false));
-        for (const int db : { -12, -6, 0, 6, 12 })
-        {
-            const float y = yForLevel ((float) db, plot);
-            if (right > plot.getX())
+        if (right > plot.getX())
+            for (const int db : levelLines)
             {
                 g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x73));
-                g.fillRect (plot.getX(), (float) std::lround (y), right - plot.getX(), 1.0f);
+                g.fillRect (plot.getX(), (float) std::lround (yForLevel ((float) db, curves)), right - plot.getX(), 1.0f);
             }
-            g.setColour (theme::textDim);
-            g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (right - 26.0f, y - 7.0f, 24.0f, 14.0f),
-                        juce::Justification::centredRight, true);
-        }
+        axis::drawFrequencyLabels (g, plot);
     });
 
     const bool reference = processor.hasMatchReference, track = processor.hasMatchSource;
     if (reference)
     {
         g.setColour (theme::textDim.withAlpha ((juce::uint8) 0xbf));
-        g.strokePath (spectrumPath (processor.matchReference, plot), juce::PathStrokeType (1.4f));
+        g.strokePath (spectrumPath (processor.matchReference, curves), juce::PathStrokeType (1.4f));
     }
     if (track)
     {
         const float dashes[] { 5.0f, 4.0f };
         juce::Path dashed;
-        juce::PathStrokeType (1.4f).createDashedStroke (dashed, spectrumPath (processor.matchSource, plot), dashes, 2);
+        juce::PathStrokeType (1.4f).createDashedStroke (dashed, spectrumPath (processor.matchSource, curves), dashes, 2);
         g.setColour (theme::text.withAlpha ((juce::uint8) 0xb2));
         g.fillPath (dashed);
     }
@@ -127,8 +128,15 @@ void MatchDisplay::paint (juce::Graphics& g)
         const bool on = parameterValue (processor, id::matchOn, 0.0f) > 0.5f;
         const auto& colour = theme::moduleColours[module::matchEq];
         g.setColour (on ? colour : colour.withAlpha ((juce::uint8) 0x73));
-        g.strokePath (correctionPath (plot), juce::PathStrokeType (2.4f));
+        g.strokePath (correctionPath (curves), juce::PathStrokeType (2.4f));
     }
+
+    // Over the curves, which cross the right edge at any level.
+    g.setFont (theme::font (10.5f, false));
+    for (const int db : levelLines)
+        drawPlotLabel (g, (db > 0 ? "+" : "") + juce::String (db),
+                       juce::Rectangle<float> (right - 26.0f, yForLevel ((float) db, curves) - 7.0f, 24.0f, 14.0f),
+                       juce::Justification::centredRight, theme::textDim);
 
     const char* status = reference && track ? "grey = reference   dashed = your track   orange = the correction being applied"
                          : reference        ? "The reference is learned. Still needed: your track (play it and press Learn My Track)."

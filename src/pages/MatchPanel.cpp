@@ -133,7 +133,7 @@ void MatchPanel::paintStrip (juce::Graphics& g, juce::Rectangle<int> strip)
     g.drawFittedText ("1. The reference: load a file with the Reference button above, or play one and press Learn Reference.\n"
                       "2. Your track: play its loudest part and press Learn My Track.\n"
                       "3. Switch the module on and set Amount. 50-70 % usually sounds most natural.\n"
-                      "It changes tone only, never the overall level. Fifteen gentle bells, no added delay.",
+                      "Its boosts and cuts can move the overall level too: judge it with Level Match on. Fifteen gentle bells, no added delay.",
                       helpArea.reduced (4, 2), juce::Justification::topLeft, 9);
 }
 } // namespace xelo

@@ -4,6 +4,7 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
+#include "pages/PlotLabel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,16 +83,15 @@ void ResonanceDisplay::paint (juce::Graphics& g)
             g.setColour (theme::outline.withAlpha ((juce::uint8) 0x80));
             g.fillRect (plot.getX(), y, plot.getWidth(), 1.0f);
         }
-        g.setColour (theme::textDim);
-        g.drawText ("-" + juce::String (db), juce::Rectangle<float> (right - 26.0f, y - 7.0f, 24.0f, 14.0f),
-                    juce::Justification::centredRight, true);
+        drawPlotLabel (g, "-" + juce::String (db), juce::Rectangle<float> (right - 26.0f, y - 7.0f, 24.0f, 14.0f),
+                       juce::Justification::centredRight, theme::textDim);
     }
+    axis::drawFrequencyLabels (g, plot);
 
-    g.setColour (theme::textDim);
     g.setFont (theme::font (11.0f, false));
-    g.drawText ("red = what is being turned down right now   |   tinted = the range it listens in",
-                juce::Rectangle<float> (14.0f, 12.0f, std::max (plot.getWidth() - 12.0f, 0.0f),
-                                        std::min (std::max (plot.getHeight() - 12.0f, 0.0f), 14.0f)),
-                juce::Justification::topLeft, true);
+    drawPlotLabel (g, "red = what is being turned down right now   |   tinted = the range it listens in",
+                   juce::Rectangle<float> (14.0f, 12.0f, std::max (plot.getWidth() - 12.0f, 0.0f),
+                                           std::min (std::max (plot.getHeight() - 12.0f, 0.0f), 14.0f)),
+                   juce::Justification::topLeft, theme::textDim);
 }
 } // namespace xelo

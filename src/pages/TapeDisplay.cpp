@@ -5,6 +5,7 @@
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
 #include "pages/PlotPair.h"
+#include "processor/dsp/Decibels.h"
 #include "processor/modules/Tape.h"
 
 #include <algorithm>
@@ -12,35 +13,15 @@
 
 namespace xelo
 {
-namespace
-{
-float driveGain (float drivePercent) { return std::pow (10.0f, 0.16f * drivePercent / 20.0f); }
-} // namespace
-
 TapeDisplay::TapeDisplay (juce::AudioProcessorValueTreeState& tree, DisplayFeed& f) : parameters (tree), feed (f) {}
 
-float TapeDisplay::saturatedLevelDb (float inputDb, float drivePercent)
+float TapeDisplay::saturatedLevelDb (float inputDb, float drivePercent, float mixPercent)
 {
-    const float g = driveGain (drivePercent);
-    const float bias = 0.0012f * drivePercent;
-    const float t0 = std::tanh (bias);
-    // Scaled so that the slope at low levels is 1 whatever the drive.
-    const float slope = 1.0f - t0 * t0;
-    const float x = std::pow (10.0f, inputDb / 20.0f);
-    const float y = (std::tanh (0.25f * g * x + bias) - t0) / slope * 4.0f / g;
-    return y != 0.0f ? std::max (20.0f * std::log10 (std::abs (y)), -100.0f) : -100.0f;
-}
-
-double TapeDisplay::toneDb (double frequency, int speed, float bumpPercent, double sampleRate)
-{
-    const int n = juce::jlimit (0, 2, speed);
-    const double rate = 2.0 * sampleRate;
-    if (! (rate > 0.0))
-        return 0.0;
-    BiquadCoeffs bump, rollOff;
-    bump.make (EqType::bell, rate, Tape::headBumpHz[n], 0.9, 0.03 * bumpPercent);
-    rollOff.make (EqType::highCut, rate, Tape::rollOffHz[n], 0.6, 0.0);
-    return bump.magnitudeDb (frequency, rate) + rollOff.magnitudeDb (frequency, rate);
+    // The bias rounds the two halves of a wave differently and the DC blocker centres what comes
+    // out, so a tone's level is half its swing.
+    const float x = decibelsToGain (inputDb);
+    const float swing = Tape::transfer (x, drivePercent, mixPercent) - Tape::transfer (-x, drivePercent, mixPercent);
+    return juce::Decibels::gainToDecibels (0.5f * std::abs (swing), -100.0f);
 }
 
 void TapeDisplay::paint (juce::Graphics& g)
@@ -58,6 +39,8 @@ void TapeDisplay::paint (juce::Graphics& g)
     auto& tree = parameters;
     const float drive = tree.getRawParameterValue (id::tapeDrive)->load();
     const float bump = tree.getRawParameterValue (id::tapeBump)->load();
+    const float high = tree.getRawParameterValue (id::tapeHigh)->load();
+    const float mix = tree.getRawParameterValue (id::tapeMix)->load();
     const int speed = juce::jlimit (0, 2, (int) tree.getRawParameterValue (id::tapeSpeed)->load());
     const auto pageColour = theme::moduleColours[module::tape];
 
@@ -69,14 +52,14 @@ void TapeDisplay::paint (juce::Graphics& g)
     if (bh > 0.0f)
         g.fillRect (std::round (x0), y2, 1.0f, bh);
 
-    const auto curve = plots.curvePath (-24.0f, 6.0f, [drive] (float in) { return saturatedLevelDb (in, drive); });
+    const auto curve = plots.curvePath (-24.0f, 6.0f, [drive, mix] (float in) { return saturatedLevelDb (in, drive, mix); });
     g.setColour (pageColour);
     g.strokePath (curve, juce::PathStrokeType (2.2f));
 
-    // The meter reads the saturator's drive signal 0.25 g x: back to the input level x.
+    // The meter reads the saturator's driven input: back to the input level.
     if (level > 0.0001f)
     {
-        const float ratio = 4.0f * level / driveGain (drive);
+        const float ratio = level / Tape::Saturator::at (drive).driven (1.0f);
         const float loudest = ratio > 0.0f ? std::max (20.0f * std::log10 (ratio), -100.0f) : -100.0f;
         const float x = juce::jlimit (12.0f, 12.0f + bw, sx (loudest));
         g.setColour (theme::hot.withAlpha ((juce::uint8) 0xcc));
@@ -107,7 +90,7 @@ void TapeDisplay::paint (juce::Graphics& g)
     for (int step = 0; 2.0f * (float) step <= tw; ++step)
     {
         const float x = tx + 2.0f * (float) step;
-        const float db = (float) toneDb (axis::frequencyForX (x, toneBox), speed, bump, feed.sampleRate.load());
+        const float db = (float) Tape::toneDb (axis::frequencyForX (x, toneBox), speed, bump, high, mix, feed.sampleRate.load());
         const juce::Point<float> point (x, bottom - (juce::jlimit (-6.0f, 6.0f, db) + 6.0f) / 12.0f * bh);
         if (step == 0)
             tone.startNewSubPath (point);
@@ -116,5 +99,6 @@ void TapeDisplay::paint (juce::Graphics& g)
     }
     g.setColour (pageColour);
     g.strokePath (tone, juce::PathStrokeType (2.2f));
+    axis::drawFrequencyLabels (g, toneBox);
 }
 } // namespace xelo

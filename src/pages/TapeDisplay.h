@@ -7,9 +7,9 @@
 
 namespace xelo
 {
-// Two small plots: the tape's static saturation curve for the current drive, with a red line
-// at the loudest recent moment, and the tone that the tape speed and the low bump give.
-// Both are computed from the parameters at every paint.
+// Two small plots: the tape's saturation curve for the current drive and mix, with a red line
+// at the loudest recent moment, and the tone that the tape speed, the low bump and the mix give.
+// Both come from the module's own laws, at every paint.
 class TapeDisplay : public juce::Component
 {
 public:
@@ -17,12 +17,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    // Output level of the saturator for an input level, in dB; drive in percent.
-    static float saturatedLevelDb (float inputDb, float drivePercent);
-
-    // Level in dB of the head bump and the roll-off at a frequency, as the module runs them at
-    // twice the sample rate; a speed outside the table is its nearest end.
-    static double toneDb (double frequency, int speed, float bumpPercent, double sampleRate);
+    // Output level of the module for a steady tone's peak level, in dB (half the swing of what
+    // comes out); drive and mix in percent.
+    static float saturatedLevelDb (float inputDb, float drivePercent, float mixPercent);
 
     juce::AudioProcessorValueTreeState& parameters;
     DisplayFeed& feed;

@@ -6,6 +6,7 @@
 #include "editor/Theme.h"
 #include "kit/HardwareKit.h"
 #include "pages/FrequencyAxis.h"
+#include "pages/PlotLabel.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -25,13 +26,13 @@ BalanceVerdict balanceVerdict (float deviationDb)
 {
     const float size = std::abs (deviationDb);
     if (size > TonalBalanceDisplay::toleranceDb)
-        return { juce::String (size, 1) + (deviationDb > 0.0f ? " dB too much" : " dB too little"), theme::hot };
+        return { juce::String (size, 1) + (deviationDb > 0.0f ? " dB too much" : " dB too little"), theme::onLight (theme::hot) };
     return { "in range (" + juce::String (deviationDb > 0.0f ? "+" : "") + juce::String (deviationDb, 1) + " dB)",
-             theme::good.darker (0.2f) };
+             theme::onLight (theme::good) };
 }
 
 TonalBalanceDisplay::TonalBalanceDisplay (XeloMasterProcessor& p)
-    : processor (p), feed (p.displayFeed), left ((size_t) bands::frameSize), right ((size_t) bands::frameSize)
+    : processor (p), feed (p.displayFeed), left ((size_t) ScopeBuffer::size), right ((size_t) ScopeBuffer::size)
 {
 }
 
@@ -50,12 +51,8 @@ void TonalBalanceDisplay::update()
 
 void TonalBalanceDisplay::measure()
 {
-    feed.outputScope.copyLatest (left.data(), right.data(), bands::frameSize);
-    for (size_t k = 0; k < left.size(); ++k)
-        left[k] = (left[k] + right[k]) * 0.5f;
-
     analyzer.clear();
-    analyzer.add (left.data(), feed.sampleRate.load());
+    analyzer.addNewest (feed.outputScope, feed.sampleRate.load(), left.data(), right.data());
     const auto octaves = bands::octaveLevels (bands::bandLevels (analyzer));
 
     for (int j = 0; j < bands::octaveCount; ++j)
@@ -95,8 +92,9 @@ void TonalBalanceDisplay::paint (juce::Graphics& g)
     const float S = std::min (0.32f * W, 250.0f);
     const float P = (W - S) - std::min (W - S, 10.0f);
     const juce::Rectangle<float> plot (10.0f, 8.0f, P, H);
-    const float R = plot.getRight(), B = plot.getBottom();
-    auto yFor = [&] (float db) { return B - (db + shownRangeDb) * H / (2.0f * shownRangeDb); };
+    const auto curveArea = plot.withTrimmedTop (std::min (H, captionRow)).withTrimmedBottom (std::min (std::max (H - captionRow, 0.0f), labelRow));
+    const float B = curveArea.getBottom(), LH = curveArea.getHeight();
+    auto yFor = [&] (float db) { return B - (db + shownRangeDb) * LH / (2.0f * shownRangeDb); };
 
     FrameCache::paintUnderlay (*this, 0, [&] {
         qv::hw::drawPocket (g, getLocalBounds().toFloat());
@@ -111,6 +109,7 @@ void TonalBalanceDisplay::paint (juce::Graphics& g)
                 g.fillRect (plot.getX(), (float) std::lround (yFor (edge)), P, 1.0f);
         }
 
+        // The level labels stand left of the first octave's dot, where the curve never goes.
         g.setFont (theme::font (10.5f, false));
         for (const int db : { -12, -6, 0, 6, 12 })
         {
@@ -120,10 +119,10 @@ void TonalBalanceDisplay::paint (juce::Graphics& g)
                 g.setColour (db == 0 ? theme::outline : theme::outline.withAlpha ((juce::uint8) 0x66));
                 g.fillRect (plot.getX(), (float) std::lround (y), P, 1.0f);
             }
-            g.setColour (theme::textDim);
-            g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (R - 26.0f, y - 7.0f, 24.0f, 14.0f),
-                        juce::Justification::centredRight, true);
+            drawPlotLabel (g, (db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (plot.getX() + 2.0f, y - 7.0f, 24.0f, 14.0f),
+                           juce::Justification::centredLeft, theme::textDim);
         }
+        axis::drawFrequencyLabels (g, plot);
     });
 
     const auto deviation = deviations();

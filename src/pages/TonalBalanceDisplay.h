@@ -33,6 +33,9 @@ public:
     static constexpr float toleranceDb = 3.0f;
     static constexpr float quietLufs = -55.0f; // below this the last measurement stays
     static constexpr int ticksPerMeasurement = 3;
+    // The curve and its dots keep clear of the caption along the plot's top and of the
+    // frequency labels along its bottom: the range of levels spans the rest.
+    static constexpr float captionRow = 26.0f, labelRow = 22.0f;
 
     explicit TonalBalanceDisplay (XeloMasterProcessor& processor);
 

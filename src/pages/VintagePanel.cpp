@@ -12,7 +12,7 @@ VintagePanel::VintagePanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::vintageComp],
                    "One-band glue compressor in three flavours. Glue: firm and punchy. Opto: slow and smooth. Vari-Mu: soft, with tube colour.",
                    id::vcChan),
-      display (parameters),
+      display (p, feed),
       modelBox ("Model"),
       thresholdKnob ("Threshold", theme::accent),
       ratioKnob ("Ratio", theme::accent),

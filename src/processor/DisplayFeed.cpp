@@ -13,6 +13,7 @@ DisplayFeed::DisplayFeed (XeloMasterProcessor& p)
       equalizerMovement (p.eqMovement),
       lowEndActivity (p.lowEnd.activityDb),
       dynamicsReduction (p.multibandDynamics.gainReductionDb),
+      dynamicsDetectorPeak (p.multibandDynamics.detectorPeak),
       transientsActivity (p.transients.activityDb),
       clipperOverCeiling (p.clipper.overCeilingDb),
       maximizerReduction (p.maximizer.gainReductionDb),

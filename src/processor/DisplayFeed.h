@@ -34,6 +34,7 @@ public:
     ActivityMeter (&equalizerMovement)[8];   // per band, signed: the dynamic boost or cut, dB
     ActivityMeter& lowEndActivity;           // largest shaping gain, dB
     ActivityMeter (&dynamicsReduction)[3];   // per band, dB
+    ActivityMeter (&dynamicsDetectorPeak)[3]; // per band, what its detector compared with the threshold, linear
     ActivityMeter (&transientsActivity)[3];  // per band, signed, dB
     ActivityMeter& clipperOverCeiling;       // dB
     ActivityMeter& maximizerReduction;       // dB

@@ -85,7 +85,7 @@ void XeloMasterProcessor::updateTape()
     tape.setParameters (p.drive.get(), p.speed.index(), p.bump.get(), p.high.get(), p.mix.get(), p.chan.index());
 }
 
-void XeloMasterProcessor::updateVintageComp()
+VintageComp::Settings XeloMasterProcessor::vintageCompSettings() const noexcept
 {
     const auto& p = paramRefs.vc;
     VintageComp::Settings settings;
@@ -97,8 +97,13 @@ void XeloMasterProcessor::updateVintageComp()
     settings.makeupDb = p.makeup.get();
     settings.mixPercent = p.mix.get();
     settings.highPassHz = p.hpf.get();
-    vintageComp.set (settings);
-    applyChannelMode (vintageComp, p.chan.index());
+    return settings;
+}
+
+void XeloMasterProcessor::updateVintageComp()
+{
+    vintageComp.set (vintageCompSettings());
+    applyChannelMode (vintageComp, paramRefs.vc.chan.index());
 }
 
 void XeloMasterProcessor::updateResonance()

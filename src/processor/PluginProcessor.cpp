@@ -16,8 +16,9 @@ XeloMasterProcessor::XeloMasterProcessor()
 {
     moduleOrder.store (packModuleOrder (module::defaultOrder));
 
-    analysisLeft.assign (8192, 0.0f);
-    analysisRight.assign (8192, 0.0f);
+    // A frame at 96 kHz takes the whole ring.
+    analysisLeft.assign ((size_t) ScopeBuffer::size, 0.0f);
+    analysisRight.assign ((size_t) ScopeBuffer::size, 0.0f);
 
     // Built here so that its first use is never on the audio thread.
     streamingServices();

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "assistant/BandLevels.h"
 #include "assistant/TechnoProfiles.h"
 #include "kit/BrennHistory.h"
 #include "kit/BrennLink.h"
@@ -58,6 +59,8 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // setStateInformation that tells: false, and nothing changed, for a block that is not a state.
+    bool restoreState (const void* data, int sizeInBytes);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void timerCallback() override;
@@ -66,6 +69,8 @@ public:
 
     // The parameter update: the only way parameter values reach the modules.
     void updateDspParameters();
+    // The vintage compressor's settings as the parameters hold them now (any thread).
+    VintageComp::Settings vintageCompSettings() const noexcept;
 
     // Module order and chain runner.
     void setModuleOrder (const ModuleOrder& order);
@@ -97,7 +102,7 @@ public:
 
     // A captured or loaded reference becomes the captured-reference target and the Match EQ's
     // reference: its balance, its loudness (held to -20..-4 LUFS) and its band levels.
-    void storeReferenceAnalysis (const bands::Analyzer& analyzer, float integratedLufs);
+    void storeReferenceAnalysis (const bands::Levels& levels, float integratedLufs);
 
     // Match EQ: the curve from the two learned spectra, fitted to the module's bells and handed
     // over; zeros unless both are learned.
@@ -209,6 +214,9 @@ public:
     int assistantTarget = 0;
     float assistantProgress = 0.0f;
     juce::String assistantMessage { "Play the loudest section of your track, then press Listen." };
+    // Set by a standalone shell that silences the input device before the processor hears it,
+    // so that the assistant can say why it hears nothing; a host never sets it.
+    std::atomic<bool> inputMuted { false };
     float assistantSourceLufs = -100.0f;
     bool hasReferenceCurve = false;
     int assistantPass = 0;
@@ -231,8 +239,6 @@ private:
     // The reference at the device's rate; false when it cannot be held in memory.
     static bool makePlaybackCopy (const juce::AudioBuffer<float>& audio, double fileRate, double deviceRate,
                                   juce::AudioBuffer<float>& copy);
-    // Two channels of `frames` samples, or false where the memory is not there.
-    static bool tryAllocateStereo (juce::AudioBuffer<float>& buffer, int frames);
     void swapInPlayback (juce::AudioBuffer<float>& copy);
     // The file of a restored state, opened only when it is a plain file at a full path.
     void loadPendingReference();

@@ -3,6 +3,7 @@
 // while it records the app's outputs.
 //
 //   SessionProbe settings FILE            settings that choose JACK ("system") and unmute the input
+//   SessionProbe remember FILE REFERENCE  settings whose saved state names REFERENCE as its reference file
 //   SessionProbe state FILE [ID=VALUE]... a state file: a new processor with these parameter values
 //   SessionProbe saved FILE [ID=VALUE]... exit 0 when the state in the settings FILE holds these values
 //   SessionProbe wait-app                 until the app's four ports are on the server
@@ -79,6 +80,20 @@ int writeSettings (const juce::File& file)
     setup.setAttribute ("audioOutputDeviceName", "system");
     settings.setValue ("audioSetup", &setup);
     settings.setValue ("shouldMuteInput", false);
+
+    return settings.save() ? 0 : fail ("cannot write " + file.getFullPathName());
+}
+
+int rememberReference (const juce::File& file, const juce::File& reference)
+{
+    file.getParentDirectory().createDirectory();
+    juce::PropertiesFile settings (file, settingsOptions());
+
+    xelo::XeloMasterProcessor processor;
+    processor.referencePath = reference.getFullPathName();
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    settings.setValue ("filterState", block.toBase64Encoding());
 
     return settings.save() ? 0 : fail ("cannot write " + file.getFullPathName());
 }
@@ -466,7 +481,8 @@ int findEditor (const juce::File& shot)
 
 int usage()
 {
-    std::cerr << "usage: SessionProbe settings FILE | state FILE [ID=VALUE]... | saved FILE [ID=VALUE]... | wait-app | delay | ceiling DB"
+    std::cerr << "usage: SessionProbe settings FILE | remember FILE REFERENCE | state FILE [ID=VALUE]... | saved FILE [ID=VALUE]..."
+                 " | wait-app | delay | ceiling DB"
                  " | editor SHOT"
               << std::endl;
     return 2;
@@ -487,6 +503,8 @@ int main (int argc, char** argv)
 
     if (command == "settings" && args.size() == 2)
         return writeSettings (file);
+    if (command == "remember" && args.size() == 3)
+        return rememberReference (file, juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
     if (command == "state" && args.size() >= 2 && parseValues (args, 2, values))
         return writeState (file, values);
     if (command == "saved" && args.size() >= 2 && parseValues (args, 2, values))

@@ -170,11 +170,15 @@ void BiquadCoeffs::makeBandPass (double sampleRate, double frequency, double q) 
     a2 = (1.0 - alpha) / a0;
 }
 
-double BiquadCoeffs::magnitudeDb (double frequency, double sampleRate) const noexcept
+std::complex<double> BiquadCoeffs::response (double frequency, double sampleRate) const noexcept
 {
     const double w = 2.0 * pi * frequency / sampleRate;
     const std::complex<double> z = std::polar (1.0, -w);
-    const std::complex<double> h = (b0 + b1 * z + b2 * z * z) / (1.0 + a1 * z + a2 * z * z);
-    return 20.0 * std::log10 (std::max (std::abs (h), 1.0e-9));
+    return (b0 + b1 * z + b2 * z * z) / (1.0 + a1 * z + a2 * z * z);
+}
+
+double BiquadCoeffs::magnitudeDb (double frequency, double sampleRate) const noexcept
+{
+    return 20.0 * std::log10 (std::max (std::abs (response (frequency, sampleRate)), 1.0e-9));
 }
 }

@@ -2,6 +2,8 @@
 
 #include "processor/dsp/EqType.h"
 
+#include <complex>
+
 namespace xelo
 {
 // A second-order filter normalised by a0; the denominator is 1 + a1 z^-1 + a2 z^-2.
@@ -21,6 +23,9 @@ struct BiquadCoeffs
 
     // Response at a frequency in dB, floored at -180 dB.
     double magnitudeDb (double frequency, double sampleRate) const noexcept;
+
+    // Complex response at a frequency, for filters that are summed with others.
+    std::complex<double> response (double frequency, double sampleRate) const noexcept;
 
     void setPassThrough() noexcept { *this = BiquadCoeffs(); }
 };

@@ -30,6 +30,9 @@ public:
     // Any thread; the measurement restarts at the start of the next process call.
     void requestReset() noexcept { resetRequested.store (1); }
 
+    // The K-weighted mean square of the last 100 ms gating block completed (blockCount counts them).
+    double lastBlockEnergy() const noexcept { return blocks[(blockPosition + ringBlocks - 1) % ringBlocks]; }
+
     double sampleRate = 44100.0;
     BiquadSection filters[4]; // shelf left, shelf right, high-pass left, high-pass right
     TruePeakDetector detector;

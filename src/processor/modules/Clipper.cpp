@@ -22,8 +22,18 @@ void Clipper::setParameters (float driveDb, float ceilingDb, float softnessPerce
 {
     drive = decibelsToGain (driveDb);
     ceiling = decibelsToGain (ceilingDb);
-    softness = std::max (0.0f, std::min (0.9f, 0.009f * softnessPercent));
+    softness = softnessOf (softnessPercent);
     applyChannelMode (*this, channelMode);
+}
+
+float Clipper::softnessOf (float softnessPercent) noexcept { return std::max (0.0f, std::min (0.9f, 0.009f * softnessPercent)); }
+
+float Clipper::transfer (float sample, float driveDb, float ceilingDb, float softnessPercent) noexcept
+{
+    const auto driven = simd::broadcast (sample * decibelsToGain (driveDb));
+    const float ceilingGain = decibelsToGain (ceilingDb), soft = softnessOf (softnessPercent);
+    return (usingExactComputation() ? clipped<LibraryFunctions> (driven, ceilingGain, soft)
+                                    : clipped<ApproximateFunctions> (driven, ceilingGain, soft))[0];
 }
 
 void Clipper::process (float* left, float* right, int n, bool on) noexcept
@@ -43,8 +53,6 @@ template <typename Functions>
 void Clipper::clipWith (juce::dsp::AudioBlock<float>& up) noexcept
 {
     using simd::Float8;
-    const float knee = 1.0f - softness;
-    const bool hard = softness < 0.0001f;
     const int count = (int) up.getNumSamples();
     float largest = 0.0f;
 
@@ -60,8 +68,7 @@ void Clipper::clipWith (juce::dsp::AudioBlock<float>& up) noexcept
             const Float8 r = simd::abs (v) / ceiling;
             largestLanes = r > largestLanes ? r : largestLanes; // a NaN never compares greater
 
-            const Float8 bent = hard ? simd::broadcast (1.0f) : knee + softness * Functions::tanh ((r - knee) / softness);
-            simd::store (samples, r <= knee ? v : simd::copySign (ceiling * bent, v));
+            simd::store (samples, clipped<Functions> (v, ceiling, softness));
         };
 
         int i = 0;

@@ -3,6 +3,7 @@
 #include "processor/dsp/DelayedDry.h"
 #include "processor/dsp/HalfBandOversampler.h"
 #include "processor/dsp/OversampledFrame.h"
+#include "processor/dsp/Simd.h"
 #include "processor/meters/ActivityMeter.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -38,10 +39,27 @@ public:
     /** Processes n samples of both paths in place; `on` is the power switch. */
     void process (float* left, float* right, int n, bool on) noexcept;
 
+    /** What the clipper makes of one sample at settings in the parameters' units, as its
+        oversampled path computes it. */
+    static float transfer (float sample, float driveDb, float ceilingDb, float softnessPercent) noexcept;
+
+    /** The law for driven samples: straight up to (1 - softness) x ceiling, then bending with a
+        continuous slope towards the ceiling; flat at the ceiling without softness. */
+    template <typename Functions>
+    static simd::Float8 clipped (simd::Float8 driven, float ceiling, float softness) noexcept
+    {
+        const float knee = 1.0f - softness;
+        const simd::Float8 r = simd::abs (driven) / ceiling;
+        const simd::Float8 bent = softness < 0.0001f ? simd::broadcast (1.0f) : knee + softness * Functions::tanh ((r - knee) / softness);
+        return r <= knee ? driven : simd::copySign (ceiling * bent, driven);
+    }
+
     /** The delay the module always adds, in samples. */
     int getLatencySamples() const noexcept { return dry.delay; }
 
 private:
+    static float softnessOf (float softnessPercent) noexcept;
+
     void clip (juce::dsp::AudioBlock<float>& up) noexcept;
     template <typename Functions>
     void clipWith (juce::dsp::AudioBlock<float>& up) noexcept;

@@ -28,9 +28,8 @@ void Exciter::setParameters (float lowerEdge, float upperEdge, float mixPercent,
 
     for (int b = 0; b < 3; ++b)
     {
-        // The drive grows with the amount: up to +12 dB at full amount.
         amount[b] = amountPercent[b] * 0.01f;
-        drive[b] = std::pow (10.0f, 0.12f * amountPercent[b] / 20.0f);
+        drive[b] = driveOf (amountPercent[b]);
         curve[b] = mode[b];
     }
 
@@ -65,6 +64,16 @@ float Exciter::shape (int curveIndex, float h) noexcept
     return usingExactComputation() ? shape<LibraryFunctions> (curveIndex, h) : shape<ApproximateFunctions> (curveIndex, h);
 }
 
+float Exciter::driveOf (float amountPercent) noexcept { return std::pow (10.0f, 0.12f * amountPercent / 20.0f); }
+
+float Exciter::transfer (int curveIndex, float sample, float amountPercent, float mixPercent) noexcept
+{
+    // The block's figures as setParameters and process form them.
+    const float d = driveOf (amountPercent), undo = 1.0f / d, blended = amountPercent * 0.01f * (mixPercent * 0.01f);
+    return usingExactComputation() ? bend<LibraryFunctions> (curveIndex, sample, d, undo, blended)
+                                   : bend<ApproximateFunctions> (curveIndex, sample, d, undo, blended);
+}
+
 // Each band through its curve a vector of samples at a time; only the DC blockers run sample
 // by sample.
 template <typename Functions, typename Glide>
@@ -95,9 +104,7 @@ void Exciter::processUp (float* first, float* second, int n) noexcept
                 float* band = split.bands[b][c];
                 for (int i = 0; i < count; i += simd::floatLanes)
                 {
-                    const Float8 x = simd::load (band + i);
-                    const Float8 y = shape<Functions> (curve[b], x * drive[b]);
-                    simd::store (band + i, x + (y * undrive[b] - x) * blend[b]);
+                    simd::store (band + i, bend<Functions> (curve[b], simd::load (band + i), drive[b], undrive[b], blend[b]));
                 }
             }
         }

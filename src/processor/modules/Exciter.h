@@ -46,6 +46,21 @@ public:
     /** The curve of a band for a driven sample, with the functions in use (see FastMath.h). */
     static float shape (int curveIndex, float h) noexcept;
 
+    /** What a band makes of one of its samples at settings in the parameters' units: the curve
+        at the band's drive, brought back to the input's level and blended in by amount x mix. */
+    static float transfer (int curveIndex, float sample, float amountPercent, float mixPercent) noexcept;
+
+    /** The drive of a band: up to +12 dB at full amount. */
+    static float driveOf (float amountPercent) noexcept;
+
+    /** A band's samples bent: the curve at drive, brought back by undrive, blended in by blend. */
+    template <typename Functions, typename Value>
+    static Value bend (int curveIndex, Value x, float drive, float undrive, float blend) noexcept
+    {
+        const Value y = shape<Functions> (curveIndex, x * drive);
+        return x + (y * undrive - x) * blend;
+    }
+
     /** The curve for a float or a vector of driven samples. */
     template <typename Functions, typename Value>
     static Value shape (int curveIndex, Value h) noexcept

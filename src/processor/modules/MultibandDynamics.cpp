@@ -13,6 +13,8 @@ void MultibandDynamics::prepare (double newSampleRate) noexcept
 {
     for (auto& g : gainReductionDb)
         g.reset();
+    for (auto& d : detectorPeak)
+        d.reset();
     sampleRate = newSampleRate;
     crossover.prepare (sampleRate);
     for (auto& e : envelopesDb)
@@ -60,6 +62,7 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
     const Float4 attacks { attackCoefficients[0], attackCoefficients[1], attackCoefficients[2], 0.0f };
     const Float4 releases { releaseCoefficients[0], releaseCoefficients[1], releaseCoefficients[2], 0.0f };
     Float4 largest {}; // each band's largest envelope in the block
+    Float8 loudest[3] {}; // each band's largest detector values in the block, by lane
     for (int start = 0; start < n; start += capacity)
     {
         const int count = std::min (n - start, capacity);
@@ -76,6 +79,7 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
                 const Float8 d1 = processFirst ? simd::abs (simd::load (b1 + i)) : Float8 {};
                 const Float8 d2 = processSecond ? simd::abs (simd::load (b2 + i)) : Float8 {};
                 const Float8 d = d1 < d2 ? d2 : d1;
+                loudest[k] = loudest[k] < d ? d : loudest[k];
                 simd::store (values[k] + i, detectorReductionDb<Functions> (d, quietBounds[k], band.thresholdDb, band.ratio, kneeDb));
             }
         }
@@ -115,6 +119,7 @@ void MultibandDynamics::processWith (float* first, float* second, int n) noexcep
     {
         envelopesDb[k] = envelopes[k];
         gainReductionDb[k].raise (largest[k]);
+        detectorPeak[k].raise (simd::largestLane (loudest[k], 0.0f));
     }
 }
 }

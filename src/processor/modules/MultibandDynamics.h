@@ -11,6 +11,7 @@ class MultibandDynamics
 {
 public:
     ActivityMeter gainReductionDb[3]; // per band, largest since the page last took it
+    ActivityMeter detectorPeak[3];    // per band, the largest value its detector compared with the threshold (linear)
 
     void prepare (double sampleRate) noexcept;
     void setBand (int band, float thresholdDb, float ratio, float attackMs, float releaseMs, float makeupDb) noexcept;

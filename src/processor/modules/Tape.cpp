@@ -17,13 +17,8 @@ void Tape::prepare (double sampleRate, int newMaxBlock)
 
     oversampledRate = 2.0 * sampleRate;
     resetStates();
-    // y = c y[n-1] + x - x[n-1], with a 6 Hz corner.
-    BiquadCoeffs dc;
-    dc.b0 = 1.0;
-    dc.b1 = -1.0;
-    dc.a1 = -std::exp (-2.0 * juce::MathConstants<double>::pi * 6.0 / oversampledRate);
     for (auto& path : sections)
-        path[dcBlock].coeffs = dc;
+        path[dcBlock].coeffs = sectionDesign (dcBlock, oversampledRate, 0, 0.0f, 0.0f);
     appliedSpeed = -1;
     saturationLevel.reset();
 
@@ -33,8 +28,7 @@ void Tape::prepare (double sampleRate, int newMaxBlock)
 void Tape::setParameters (float drivePercent, int speed, float bumpPercent, float highPercent, float mixPercent,
                           int channelMode) noexcept
 {
-    drive = std::pow (10.0f, 0.16f * drivePercent / 20.0f);
-    bias = std::max (0.0f, 0.12f * std::min (1.0f, drivePercent * 0.01f));
+    saturator = Saturator::at (drivePercent);
     mix = mixPercent * 0.01f;
 
     if (speed != appliedSpeed || ! (bumpPercent == appliedBump) || ! (highPercent == appliedHigh))
@@ -48,22 +42,66 @@ void Tape::setParameters (float drivePercent, int speed, float bumpPercent, floa
     applyChannelMode (*this, channelMode);
 }
 
+Tape::Saturator Tape::Saturator::at (float drivePercent) noexcept
+{
+    Saturator s;
+    s.drive = std::pow (10.0f, 0.16f * drivePercent / 20.0f);
+    s.bias = std::max (0.0f, 0.12f * std::min (1.0f, drivePercent * 0.01f));
+    s.tanhBias = std::tanh (s.bias);
+    s.scale = 4.0f / s.drive / (1.0f - s.tanhBias * s.tanhBias);
+    return s;
+}
+
+float Tape::transfer (float sample, float drivePercent, float mixPercent) noexcept
+{
+    const auto s = Saturator::at (drivePercent);
+    const float d = s.driven (sample);
+    const float shaped = usingExactComputation() ? s.shape<LibraryFunctions> (d) : s.shape<ApproximateFunctions> (d);
+    return sample + mixPercent * 0.01f * (shaped - sample);
+}
+
+BiquadCoeffs Tape::sectionDesign (int section, double fx, int speed, float bumpPercent, float highPercent) noexcept
+{
+    const int i = std::max (0, std::min (2, speed));
+    const double shelf = std::min (0.49 * fx, 3500.0);
+    BiquadCoeffs c;
+    switch (section)
+    {
+        case preEmphasis: c.make (EqType::highShelf, fx, shelf, 0.6, 0.07 * highPercent); break;
+        case deEmphasis: c.make (EqType::highShelf, fx, shelf, 0.6, -0.07 * highPercent); break;
+        case headBump: c.make (EqType::bell, fx, headBumpHz[i], 0.9, 0.03 * bumpPercent); break;
+        case rollOff: c.make (EqType::highCut, fx, rollOffHz[i], 0.6, 0.0); break;
+        default:
+            // y = c y[n-1] + x - x[n-1], with a 6 Hz corner.
+            c.b1 = -1.0;
+            c.a1 = -std::exp (-2.0 * juce::MathConstants<double>::pi * 6.0 / fx);
+            break;
+    }
+    return c;
+}
+
+double Tape::toneDb (double frequency, int speed, float bumpPercent, float highPercent, float mixPercent,
+                     double sampleRate) noexcept
+{
+    const double fx = 2.0 * sampleRate;
+    if (! (fx > 0.0))
+        return 0.0;
+    std::complex<double> wet = 1.0;
+    for (int section = preEmphasis; section <= dcBlock; ++section)
+        wet *= sectionDesign (section, fx, speed, bumpPercent, highPercent).response (frequency, fx);
+    const double m = mixPercent * 0.01f;
+    return 20.0 * std::log10 (std::max (std::abs (1.0 - m + m * wet), 1.0e-9));
+}
+
 void Tape::designSections() noexcept
 {
-    const double fx = oversampledRate;
-    const int i = std::max (0, std::min (2, appliedSpeed));
-    const double shelf = std::min (0.49 * fx, 3500.0);
-
     // Coefficients only: the running states carry on.
-    BiquadCoeffs designs[4];
-    designs[preEmphasis].make (EqType::highShelf, fx, shelf, 0.6, 0.07 * appliedHigh);
-    designs[deEmphasis].make (EqType::highShelf, fx, shelf, 0.6, -0.07 * appliedHigh);
-    designs[headBump].make (EqType::bell, fx, headBumpHz[i], 0.9, 0.03 * appliedBump);
-    designs[rollOff].make (EqType::highCut, fx, rollOffHz[i], 0.6, 0.0);
-
-    for (auto& path : sections)
-        for (int s = 0; s < 4; ++s)
-            path[s].coeffs = designs[s];
+    for (int s = preEmphasis; s < dcBlock; ++s)
+    {
+        const auto design = sectionDesign (s, oversampledRate, appliedSpeed, appliedBump, appliedHigh);
+        for (auto& path : sections)
+            path[s].coeffs = design;
+    }
 }
 
 void Tape::process (float* left, float* right, int n, bool on) noexcept
@@ -85,10 +123,7 @@ void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
     using simd::Float2;
     using simd::Float8;
     constexpr int capacity = 64;
-    const float k = drive;
-    const float tanhBias = std::tanh (bias);
-    // Keeps the curve's slope at 1 for small signals.
-    const float scale = 4.0f / k / (1.0f - tanhBias * tanhBias);
+    const Saturator s = saturator;
     const int count = (int) up.getNumSamples();
     float* x0 = up.getChannelPointer (0);
     float* x1 = up.getChannelPointer (1);
@@ -112,7 +147,7 @@ void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
 
         for (int i = 0; i < n; ++i)
         {
-            const Float2 d = pre.process (Float2 { in[0][i], in[1][i] }) * k * 0.25f;
+            const Float2 d = s.driven (pre.process (Float2 { in[0][i], in[1][i] }));
             for (int c = 0; c < 2; ++c)
             {
                 const float magnitude = std::abs (d[c]);
@@ -127,8 +162,7 @@ void Tape::saturateWith (juce::dsp::AudioBlock<float>& up) noexcept
             std::fill (path + n, path + std::min (capacity, n + simd::floatLanes), 0.0f);
             for (int i = 0; i < n; i += simd::floatLanes)
             {
-                const Float8 d = simd::load (path + i);
-                simd::store (path + i, (Functions::tanh (bias + d) - tanhBias) * scale);
+                simd::store (path + i, s.shape<Functions> (simd::load (path + i)));
             }
         }
 

@@ -17,8 +17,7 @@ namespace xelo
 class Tape
 {
 public:
-    /** By tape speed (7.5, 15, 30 ips): centre of the head bump and corner of the roll-off, Hz.
-        The tape display draws its curves from the same tables. */
+    /** By tape speed (7.5, 15, 30 ips): centre of the head bump and corner of the roll-off, Hz. */
     static constexpr float headBumpHz[3] { 42.0f, 62.0f, 105.0f };
     static constexpr float rollOffHz[3] { 12500.0f, 19000.0f, 27000.0f };
 
@@ -35,8 +34,42 @@ public:
     static constexpr int preEmphasis = 0, deEmphasis = 1, headBump = 2, rollOff = 3, dcBlock = 4;
     BiquadSection sections[2][5];
 
-    float drive = 1.0f;
-    float bias = 0.0f;
+    /** The biased saturator at a drive, scaled so that its slope is 1 for small signals. */
+    struct Saturator
+    {
+        float drive = 1.0f, bias = 0.0f, tanhBias = 0.0f, scale = 4.0f;
+
+        static Saturator at (float drivePercent) noexcept;
+
+        /** The saturator's input for a sample, as the level meter reads it. */
+        template <typename Value>
+        Value driven (Value x) const noexcept
+        {
+            return x * drive * 0.25f;
+        }
+
+        template <typename Functions, typename Value>
+        Value shape (Value drivenInput) const noexcept
+        {
+            return (Functions::tanh (bias + drivenInput) - tanhBias) * scale;
+        }
+    };
+
+    /** What the module makes of a sample of a steady mid-band tone, at settings in the
+        parameters' units: the saturator mixed with the dry sample (the filters around it pass
+        such a tone as it is). */
+    static float transfer (float sample, float drivePercent, float mixPercent) noexcept;
+
+    /** The module's small-signal response at a frequency in dB: the dry path mixed with the
+        pre-emphasis, de-emphasis, head bump, roll-off and DC blocker in series. */
+    static double toneDb (double frequency, int speed, float bumpPercent, float highPercent, float mixPercent,
+                          double sampleRate) noexcept;
+
+    /** The design of one of the sections (preEmphasis ... dcBlock) at twice the sample rate. */
+    static BiquadCoeffs sectionDesign (int section, double oversampledRate, int speed, float bumpPercent,
+                                       float highPercent) noexcept;
+
+    Saturator saturator;
     float mix = 1.0f;
     int appliedSpeed = -1; // -1: sections not designed for this rate yet
     float appliedBump = -1.0f;

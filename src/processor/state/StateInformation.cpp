@@ -102,10 +102,15 @@ void XeloMasterProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void XeloMasterProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool XeloMasterProcessor::restoreState (const void* data, int sizeInBytes)
+{
     // Everything is read and checked before anything changes: a block is applied whole or not at all.
     const auto xml = state::parseBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
+        return false;
 
     auto tree = sanitisedTree (*xml, *this);
 
@@ -188,5 +193,6 @@ void XeloMasterProcessor::setStateInformation (const void* data, int sizeInBytes
 
     // A restored session is a new starting point: nothing before it can be undone into.
     history.requestReset();
+    return true;
 }
 }
