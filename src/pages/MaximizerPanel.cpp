@@ -4,15 +4,9 @@
 #include "pages/SectionLabel.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace xelo
 {
-namespace
-{
-float peakDb (float linear) { return linear > 0.0f ? std::max (20.0f * std::log10 (linear), -100.0f) : -100.0f; }
-} // namespace
-
 MaximizerPanel::MaximizerPanel (XeloMasterProcessor& p)
     : ModulePanel (p, theme::moduleColours[module::maximizer],
                    "The limiter: Threshold makes it louder, Ceiling is the level nothing passes. Character changes how it "
@@ -66,7 +60,7 @@ void MaximizerPanel::record (float outputPeak)
     float ceiling = -1.0f;
     if (auto* value = parameters.getRawParameterValue (id::maxCeiling))
         ceiling = value->load();
-    grHistory.push (peakDb (outputPeak), reduction, ceiling);
+    grHistory.push (juce::Decibels::gainToDecibels (outputPeak, -100.0f), reduction, ceiling);
     repaint (readoutArea);
 }
 

@@ -60,7 +60,7 @@ void TapeDisplay::paint (juce::Graphics& g)
     if (level > 0.0001f)
     {
         const float ratio = level / Tape::Saturator::at (drive).driven (1.0f);
-        const float loudest = ratio > 0.0f ? std::max (20.0f * std::log10 (ratio), -100.0f) : -100.0f;
+        const float loudest = juce::Decibels::gainToDecibels (ratio, -100.0f);
         const float x = juce::jlimit (12.0f, 12.0f + bw, sx (loudest));
         g.setColour (theme::hot.withAlpha ((juce::uint8) 0xcc));
         g.fillRect (x - 1.0f, y2, 2.0f, bh);
